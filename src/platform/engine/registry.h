@@ -1,0 +1,367 @@
+#pragma once
+// The type registry: every component and script type declares here, once, its fields and the
+// operations buttons can call. The scene loader, the button bindings, the scenario runner's
+// addresses and the error messages all read this one table.
+//
+//   class Rotate : public Script {
+//    public:
+//     static void describe(TypeBuilder<Rotate>& t) { t.field("angle", &Rotate::angle); }
+//     ...
+//   };
+//   STOPLINE_REGISTER_SCRIPT(Rotate)   // in the .cpp
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/handles.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
+namespace stopline::engine {
+
+// ---- enumerations by name ----------------------------------------------------------------
+
+struct EnumInfo {
+  std::string name;
+  std::vector<std::string> names;  // names[i] is the enumerator with value i
+  std::optional<int> valueOf(std::string_view n) const;
+  std::string nameOf(int value) const;  // the number as text when it names nothing
+};
+
+template <typename E>
+struct EnumTraits;  // specialised by STOPLINE_ENUM
+
+#define STOPLINE_ENUM(Type, ...)                                                   \
+  template <>                                                                      \
+  struct stopline::engine::EnumTraits<Type> {                                      \
+    static const stopline::engine::EnumInfo& info() {                              \
+      static const stopline::engine::EnumInfo i{#Type, {__VA_ARGS__}};             \
+      return i;                                                                    \
+    }                                                                              \
+  };
+
+// ---- values ------------------------------------------------------------------------------
+
+struct ComponentHandle {
+  uint32_t index = 0, generation = 0;
+  Component* get() const { return detail::componentSlots().get(index, generation); }
+};
+
+struct EnumValue {
+  int value = 0;
+  const EnumInfo* info = nullptr;
+};
+
+struct Value;
+using ValueList = std::vector<Value>;
+
+// A field's value, passed between the table and its readers and writers.
+struct Value {
+  std::variant<std::monostate, int, float, bool, std::string, EnumValue, Colour, Vec3, ObjectRef,
+               ComponentHandle, std::shared_ptr<Resource>, ValueList>
+      v;
+};
+
+enum class FieldKind {
+  Int, Float, Bool, String, Enum, Colour, Vec3,
+  ObjectRef,     // a scene object
+  ComponentRef,  // a component or script of `refType`
+  Resource,      // a material, texture, template or catalogue entry of `resourceType`
+  Array,         // a list of `element`
+};
+std::string_view kindName(FieldKind kind);
+
+struct FieldInfo {
+  std::string name;
+  FieldKind kind = FieldKind::Int;
+  const EnumInfo* enumInfo = nullptr;
+  std::type_index refType = typeid(void);       // ComponentRef: the component type expected
+  std::type_index resourceType = typeid(void);  // Resource: the resource type expected
+  std::shared_ptr<FieldInfo> element;           // Array: the element's description
+  std::function<Value(const Component&)> get;
+  // Throws std::invalid_argument when the value has the wrong kind or type.
+  std::function<void(Component&, const Value&)> set;
+  // Gives handle fields their name, for error messages (run when a component is added).
+  std::function<void(Component&)> bindLabel;
+  // A human name of the type expected, e.g. "int", "Text", "list of GameObject".
+  std::string typeDescription() const;
+};
+
+enum class ArgKind { None, Int, Float, String };
+std::string_view argKindName(ArgKind kind);
+
+struct OpInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component&, const Value&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  bool isScript = false;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::function<bool(const Component&)> isInstance;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+
+  const FieldInfo* field(std::string_view n) const;
+  const OpInfo* op(std::string_view n) const;
+};
+
+// Resource types that fields can name ("Material", "Texture", "Template", catalogue entries).
+struct ResourceTypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<bool(const Resource&)> isInstance;
+};
+
+class TypeRegistry {
+ public:
+  static TypeRegistry& instance();
+  void add(TypeInfo info);
+  void addResourceType(ResourceTypeInfo info);
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index type) const;
+  const ResourceTypeInfo* findResource(std::type_index type) const;
+  const ResourceTypeInfo* findResource(std::string_view name) const;
+  std::vector<const TypeInfo*> all() const;
+
+ private:
+  std::map<std::string, TypeInfo, std::less<>> byName_;
+  std::map<std::type_index, std::string> byType_;
+  std::map<std::string, ResourceTypeInfo, std::less<>> resources_;
+  std::map<std::type_index, std::string> resourceByType_;
+};
+
+// Is `component` of the type registered as `type` (or derived from it)?
+bool isOfType(const Component& component, std::type_index type);
+
+// ---- conversions between members and values ---------------------------------------------
+
+namespace detail {
+
+template <typename T> struct IsArray : std::false_type {};
+template <typename T> struct IsArray<Array<T>> : std::true_type { using Element = T; };
+template <typename T> struct IsRef : std::false_type {};
+template <typename T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
+template <typename T> struct IsResRef : std::false_type {};
+template <typename T> struct IsResRef<ResRef<T>> : std::true_type { using Target = T; };
+template <typename T, typename = void> struct HasEnumTraits : std::false_type {};
+template <typename T>
+struct HasEnumTraits<T, std::void_t<decltype(EnumTraits<T>::info())>> : std::true_type {};
+
+[[noreturn]] void wrongValue(const FieldInfo& f, const Value& v);
+// A copy of the text that lives for the whole run (field names used as handle labels).
+const char* intern(std::string_view text);
+template <typename M>
+void bindLabelOf(M& m, const char* label);
+std::string resourceTypeName(std::type_index type);
+std::string componentTypeName(std::type_index type);
+
+template <typename M>
+void describe(FieldInfo& f) {
+  if constexpr (std::is_same_v<M, int>) f.kind = FieldKind::Int;
+  else if constexpr (std::is_same_v<M, float>) f.kind = FieldKind::Float;
+  else if constexpr (std::is_same_v<M, bool>) f.kind = FieldKind::Bool;
+  else if constexpr (std::is_same_v<M, std::string>) f.kind = FieldKind::String;
+  else if constexpr (std::is_same_v<M, Colour>) f.kind = FieldKind::Colour;
+  else if constexpr (std::is_same_v<M, Vec3>) f.kind = FieldKind::Vec3;
+  else if constexpr (std::is_same_v<M, ObjectRef>) f.kind = FieldKind::ObjectRef;
+  else if constexpr (std::is_enum_v<M>) {
+    static_assert(HasEnumTraits<M>::value, "declare the enumeration's names with STOPLINE_ENUM");
+    f.kind = FieldKind::Enum;
+    f.enumInfo = &EnumTraits<M>::info();
+  } else if constexpr (IsRef<M>::value) {
+    f.kind = FieldKind::ComponentRef;
+    f.refType = typeid(typename IsRef<M>::Target);
+  } else if constexpr (IsResRef<M>::value) {
+    f.kind = FieldKind::Resource;
+    f.resourceType = typeid(typename IsResRef<M>::Target);
+  } else if constexpr (IsArray<M>::value) {
+    f.kind = FieldKind::Array;
+    f.element = std::make_shared<FieldInfo>();
+    f.element->name = f.name;
+    describe<typename IsArray<M>::Element>(*f.element);
+  } else {
+    static_assert(sizeof(M) == 0, "this member type cannot be a field");
+  }
+}
+
+template <typename M>
+Value toValue(const M& m) {
+  if constexpr (std::is_enum_v<M>) return {EnumValue{static_cast<int>(m), &EnumTraits<M>::info()}};
+  else if constexpr (IsRef<M>::value) {
+    auto* c = m.get();
+    return c ? Value{ComponentHandle{c->slotIndex(), c->slotGeneration()}} : Value{};
+  } else if constexpr (IsResRef<M>::value) {
+    return m ? Value{std::static_pointer_cast<Resource>(m.shared())} : Value{};
+  } else if constexpr (IsArray<M>::value) {
+    ValueList list;
+    for (auto& e : m) list.push_back(toValue(e));
+    return {std::move(list)};
+  } else if constexpr (std::is_same_v<M, ObjectRef>) {
+    return m ? Value{m} : Value{};
+  } else {
+    return {m};
+  }
+}
+
+template <typename M>
+void fromValue(const FieldInfo& f, M& m, const Value& v) {
+  if constexpr (std::is_enum_v<M>) {
+    if (auto* e = std::get_if<EnumValue>(&v.v)) m = static_cast<M>(e->value);
+    else if (auto* i = std::get_if<int>(&v.v)) m = static_cast<M>(*i);
+    else wrongValue(f, v);
+  } else if constexpr (std::is_same_v<M, float>) {
+    if (auto* x = std::get_if<float>(&v.v)) m = *x;
+    else if (auto* i = std::get_if<int>(&v.v)) m = static_cast<float>(*i);
+    else wrongValue(f, v);
+  } else if constexpr (std::is_same_v<M, ObjectRef>) {
+    if (std::holds_alternative<std::monostate>(v.v)) m = ObjectRef();
+    else if (auto* o = std::get_if<ObjectRef>(&v.v)) m = *o;
+    else wrongValue(f, v);
+  } else if constexpr (IsRef<M>::value) {
+    using T = typename IsRef<M>::Target;
+    if (std::holds_alternative<std::monostate>(v.v)) { m = M(); return; }
+    auto* h = std::get_if<ComponentHandle>(&v.v);
+    if (!h) wrongValue(f, v);
+    Component* c = h->get();
+    auto* t = dynamic_cast<T*>(c);
+    if (c && !t) wrongValue(f, v);
+    m = M(t);
+  } else if constexpr (IsResRef<M>::value) {
+    using T = typename IsResRef<M>::Target;
+    if (std::holds_alternative<std::monostate>(v.v)) { m = M(); return; }
+    auto* r = std::get_if<std::shared_ptr<Resource>>(&v.v);
+    if (!r) wrongValue(f, v);
+    auto t = std::dynamic_pointer_cast<T>(*r);
+    if (*r && !t) wrongValue(f, v);
+    m = M(t);
+  } else if constexpr (IsArray<M>::value) {
+    auto* list = std::get_if<ValueList>(&v.v);
+    if (!list) wrongValue(f, v);
+    std::vector<typename IsArray<M>::Element> items(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) fromValue(*f.element, items[i], (*list)[i]);
+    const char* label = m.label();
+    m = M(std::move(items));
+    m.setLabel(label);
+    for (auto& e : m) bindLabelOf(e, label);
+  } else {
+    if (auto* x = std::get_if<M>(&v.v)) m = *x;
+    else wrongValue(f, v);
+  }
+}
+
+template <typename M>
+void bindLabelOf(M& m, const char* label) {
+  if constexpr (std::is_same_v<M, ObjectRef> || IsRef<M>::value || IsResRef<M>::value) {
+    m.setLabel(label);
+  } else if constexpr (IsArray<M>::value) {
+    m.setLabel(label);
+    for (auto& e : m) bindLabelOf(e, label);
+  }
+}
+
+template <typename T, typename A>
+ArgKind argKindOf() {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
+  else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
+  else if constexpr (std::is_same_v<D, std::string>) return ArgKind::String;
+  else static_assert(sizeof(A) == 0, "a button operation takes no argument, or one int, float or string");
+}
+
+template <typename A>
+std::decay_t<A> argOf(const Value& v) {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, float>) {
+    if (auto* i = std::get_if<int>(&v.v)) return static_cast<float>(*i);
+  }
+  if (auto* x = std::get_if<D>(&v.v)) return *x;
+  return D{};
+}
+
+}  // namespace detail
+
+template <typename T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <typename M>
+  TypeBuilder& field(std::string name, M T::*member) {
+    FieldInfo f;
+    f.name = std::move(name);
+    detail::describe<M>(f);
+    f.get = [member](const Component& c) { return detail::toValue(static_cast<const T&>(c).*member); };
+    f.set = [member, desc = std::make_shared<FieldInfo>(f)](Component& c, const Value& v) {
+      detail::fromValue(*desc, static_cast<T&>(c).*member, v);
+    };
+    const char* label = detail::intern(f.name);
+    f.bindLabel = [member, label](Component& c) { detail::bindLabelOf(static_cast<T&>(c).*member, label); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <typename R>
+  TypeBuilder& op(std::string name, R (T::*method)()) {
+    info_.ops.push_back({std::move(name), ArgKind::None,
+                         [method](Component& c, const Value&) { (static_cast<T&>(c).*method)(); }});
+    return *this;
+  }
+  template <typename R, typename A>
+  TypeBuilder& op(std::string name, R (T::*method)(A)) {
+    info_.ops.push_back({std::move(name), detail::argKindOf<T, A>(), [method](Component& c, const Value& v) {
+                           (static_cast<T&>(c).*method)(detail::argOf<A>(v));
+                         }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+template <typename T>
+TypeInfo makeTypeInfo(std::string name, bool isScript) {
+  TypeInfo info;
+  info.name = std::move(name);
+  info.isScript = isScript;
+  info.type = typeid(T);
+  if constexpr (std::is_default_constructible_v<T>) info.create = [] { return std::make_unique<T>(); };
+  info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+  TypeBuilder<T> builder(info);
+  T::describe(builder);
+  return info;
+}
+
+template <typename T>
+struct TypeRegistration {
+  TypeRegistration(const char* name, bool isScript) {
+    TypeRegistry::instance().add(makeTypeInfo<T>(name, isScript));
+  }
+};
+
+template <typename T>
+struct ResourceRegistration {
+  explicit ResourceRegistration(const char* name) {
+    TypeRegistry::instance().addResourceType(
+        {name, typeid(T), [](const Resource& r) { return dynamic_cast<const T*>(&r) != nullptr; }});
+  }
+};
+
+#define STOPLINE_REGISTER_SCRIPT(Type) \
+  static const ::stopline::engine::TypeRegistration<Type> registration_##Type{#Type, true};
+#define STOPLINE_REGISTER_COMPONENT(Type) \
+  static const ::stopline::engine::TypeRegistration<Type> registration_##Type{#Type, false};
+#define STOPLINE_REGISTER_RESOURCE(Type) \
+  static const ::stopline::engine::ResourceRegistration<Type> resource_registration_##Type{#Type};
+
+}  // namespace stopline::engine

@@ -1,0 +1,585 @@
+#include "platform/engine/prefs.h"
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace stopline::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A fresh folder per test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "stopline-prefs-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
+  return st.st_mode & 07777;
+}
+
+std::uint32_t bitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// Runs SQL on a file with a plain SQLite connection, as another program would.
+void sqliteExec(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  std::string detail = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << detail;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the game sees through get/set, the same for a store on disk and one in memory.
+
+enum class Backend { Memory, File };
+
+class PrefsSemantics : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    store_ = GetParam() == Backend::Memory ? PreferenceStore::inMemory()
+                                           : PreferenceStore::open(dir_ / "prefs.db");
+  }
+  TempDir dir_;
+  std::unique_ptr<PreferenceStore> store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, PrefsSemantics,
+                         ::testing::Values(Backend::Memory, Backend::File),
+                         [](const auto& info) {
+                           return info.param == Backend::Memory ? "Memory" : "File";
+                         });
+
+TEST_P(PrefsSemantics, AbsentKeysReadAsTheirDefaults) {
+  PreferenceStore& s = *store_;
+  EXPECT_EQ(s.getInt("CoinNo"), 0);
+  EXPECT_EQ(s.getInt("CoinNo", 500), 500);
+  EXPECT_EQ(s.getFloat("musicvolume"), 0.0f);
+  EXPECT_EQ(s.getFloat("musicvolume", 1.0f), 1.0f);
+  EXPECT_FALSE(s.hasKey("CoinNo"));
+  EXPECT_FALSE(s.hasKey("musicvolume"));
+  EXPECT_TRUE(s.entries().empty());
+
+  // A stored zero is a value, not an absent key: the fallback no longer applies.
+  s.setInt("CoinNo", 0);
+  s.setFloat("musicvolume", 0.0f);
+  EXPECT_TRUE(s.hasKey("CoinNo"));
+  EXPECT_EQ(s.getInt("CoinNo", 500), 0);
+  EXPECT_TRUE(s.hasKey("musicvolume"));
+  EXPECT_EQ(s.getFloat("musicvolume", 1.0f), 0.0f);
+
+  s.setInt("CoinNo", 700);
+  EXPECT_EQ(s.getInt("CoinNo"), 700);
+  EXPECT_EQ(s.getInt("CoinNo", 500), 700);
+  EXPECT_FALSE(s.hasKey("coinno"));
+}
+
+TEST_P(PrefsSemantics, KeysAreExactCaseSensitiveStrings) {
+  PreferenceStore& s = *store_;
+  // Purchase flags: prefix + decimal index. "isBusPurchased1" must not collide with
+  // "isBusPurchased12", nor one prefix with another.
+  for (int i = 0; i <= 20; ++i) {
+    s.setInt("isBusPurchased" + std::to_string(i), 1000 + i);
+    s.setInt("isTruckPurchased" + std::to_string(i), 2000 + i);
+  }
+  for (int i = 0; i <= 20; ++i) {
+    EXPECT_EQ(s.getInt("isBusPurchased" + std::to_string(i)), 1000 + i) << i;
+    EXPECT_EQ(s.getInt("isTruckPurchased" + std::to_string(i)), 2000 + i) << i;
+  }
+  EXPECT_FALSE(s.hasKey("isCarPurchased0"));
+  EXPECT_FALSE(s.hasKey("isBusPurchased21"));
+  EXPECT_FALSE(s.hasKey("isBusPurchased01"));
+
+  struct Case {
+    const char* key;
+    int value;
+  };
+  const Case distinct[] = {
+      {"levelselect", 1}, {"levelSelect", 2}, {"LevelSelect", 3},
+      {"levelselect ", 4}, {"", 5},           {"nextbutton", 6},
+      {"nextbuttonparking", 7},
+  };
+  for (const auto& c : distinct) s.setInt(c.key, c.value);
+  for (const auto& c : distinct) EXPECT_EQ(s.getInt(c.key), c.value) << '"' << c.key << '"';
+  EXPECT_EQ(s.entries().size(), 42u + std::size(distinct));
+
+  // A key given as a view into a longer text is only the viewed characters.
+  const std::string text = "nextbuttonparking";
+  EXPECT_EQ(s.getInt(std::string_view(text).substr(0, 10)), 6);
+  s.setInt(std::string_view(text).substr(0, 4), 9);
+  EXPECT_EQ(s.getInt("next"), 9);
+  EXPECT_EQ(s.getInt("nextbutton"), 6);
+}
+
+TEST_P(PrefsSemantics, WritingTheOtherTypeReplacesTheValue) {
+  PreferenceStore& s = *store_;
+  s.setInt("k", 42);
+  s.setFloat("k", 0.25f);
+  EXPECT_TRUE(s.hasKey("k"));
+  EXPECT_EQ(s.getFloat("k"), 0.25f);
+  EXPECT_EQ(s.getInt("k"), 0);  // a float key reads as absent through getInt
+  EXPECT_EQ(s.getInt("k", -7), -7);
+
+  s.setInt("k", 42);
+  EXPECT_EQ(s.getInt("k"), 42);
+  EXPECT_EQ(s.getFloat("k"), 0.0f);  // and an int key through getFloat
+  EXPECT_EQ(s.getFloat("k", 3.5f), 3.5f);
+
+  // An int and a float with the same bit pattern are still different values.
+  s.setFloat("k", std::bit_cast<float>(42));
+  EXPECT_EQ(s.getInt("k", -1), -1);
+  EXPECT_EQ(bitsOf(s.getFloat("k")), 42u);
+  EXPECT_EQ(s.entries().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<float>(s.entries().at("k")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file across restarts.
+
+TEST(PrefsFile, EveryValueSurvivesARestartBitForBit) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  const int ints[] = {0, 1, -1, 500, INT_MAX, INT_MIN};
+  const float floats[] = {
+      0.0f, -0.0f, 1.0f, 0.1f, -2.5e-3f, std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+      -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+  };
+  {
+    auto s = PreferenceStore::open(file);
+    EXPECT_EQ(s->file(), file);
+    for (size_t i = 0; i < std::size(ints); ++i) s->setInt("i" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < std::size(floats); ++i) {
+      s->setFloat("f" + std::to_string(i), floats[i]);
+    }
+    s->setInt("CoinNo", 500);
+    s->setInt("CoinNo", 300);      // an update of a saved key
+    s->setInt("musicvolume", 1);   // replaced by a float below
+    s->setFloat("musicvolume", 0.75f);
+    s->setFloat("lifeline", 1.0f);  // replaced by an int below
+    s->setInt("lifeline", 3);
+  }
+  for (int restart = 0; restart < 2; ++restart) {
+    auto s = PreferenceStore::open(file);
+    auto all = s->entries();
+    ASSERT_EQ(all.size(), std::size(ints) + std::size(floats) + 3) << "restart " << restart;
+    for (size_t i = 0; i < std::size(ints); ++i) {
+      EXPECT_EQ(s->getInt("i" + std::to_string(i), 12345), ints[i]);
+    }
+    for (size_t i = 0; i < std::size(floats); ++i) {
+      const std::string key = "f" + std::to_string(i);
+      ASSERT_TRUE(std::holds_alternative<float>(all.at(key))) << key;
+      EXPECT_EQ(bitsOf(s->getFloat(key)), bitsOf(floats[i])) << key;
+    }
+    EXPECT_EQ(s->getInt("CoinNo"), 300);
+    EXPECT_EQ(s->getFloat("musicvolume"), 0.75f);
+    EXPECT_EQ(s->getInt("musicvolume", -1), -1);
+    EXPECT_EQ(s->getInt("lifeline"), 3);
+    EXPECT_EQ(s->getFloat("lifeline", -1.0f), -1.0f);
+    // A write after the restart is saved too.
+    s->setInt("CoinNo", s->getInt("CoinNo") + 200);
+    EXPECT_EQ(s->getInt("CoinNo"), 500);
+    s->setInt("CoinNo", 300);
+  }
+}
+
+// A save that SQLite refuses is reported, and neither memory nor disk claims the new value;
+// a write of the value already held does not go to the file at all.
+TEST(PrefsFile, RefusedSaveThrowsAndKeepsTheOldValue) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  auto s = PreferenceStore::open(file);
+  s->setInt("CoinNo", 500);
+  s->setFloat("musicvolume", 1.0f);
+
+  // Another connection holds the write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  EXPECT_NO_THROW(s->setInt("CoinNo", 500));
+  EXPECT_NO_THROW(s->setFloat("musicvolume", 1.0f));
+  EXPECT_EQ(s->getInt("CoinNo"), 500);  // reads never touch the file
+
+  try {
+    s->setInt("CoinNo", 700);
+    ADD_FAILURE() << "a refused save went unreported";
+  } catch (const PrefsError& e) {
+    EXPECT_THAT(e.what(), StartsWith(file.string() + ": "));
+    EXPECT_THAT(e.what(), HasSubstr("CoinNo"));
+  }
+  EXPECT_EQ(s->getInt("CoinNo"), 500);
+  EXPECT_THROW(s->setInt("isBusPurchased3", 1), PrefsError);
+  EXPECT_FALSE(s->hasKey("isBusPurchased3"));
+  EXPECT_THROW(s->setInt("musicvolume", 1), PrefsError);
+  EXPECT_EQ(s->getFloat("musicvolume"), 1.0f);
+
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  s->setInt("CoinNo", 700);  // works again once the lock is gone
+  s.reset();
+  auto reopened = PreferenceStore::open(file);
+  EXPECT_EQ(reopened->getInt("CoinNo"), 700);
+  EXPECT_FALSE(reopened->hasKey("isBusPurchased3"));
+  EXPECT_EQ(reopened->getFloat("musicvolume"), 1.0f);
+}
+
+// Files the store must refuse, each left exactly as found.
+struct DamagedCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+  const char* reason;  // part of the message after "<file>: "
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+void makeGarbage(const fs::path& file) {
+  std::string bytes;
+  for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 131 + 7) & 0xff));
+  writeBytes(file, bytes);
+}
+
+void makeShortText(const fs::path& file) { writeBytes(file, "CoinNo=500\nmusicvolume=1\n"); }
+
+void makeForeignDatabase(const fs::path& file) {
+  sqliteExec(file, "CREATE TABLE scores (name TEXT, points INTEGER);"
+                   "INSERT INTO scores VALUES ('ann', 10);");
+}
+
+void makeNewerStore(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 2");
+}
+
+void makeAlteredTable(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "ALTER TABLE prefs ADD COLUMN note TEXT");
+}
+
+// Rows no version of the game writes, put in by hand.
+void makeUnknownKind(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA ignore_check_constraints = ON;"
+                   "INSERT INTO prefs VALUES ('lifeline', 'text', 3)");
+}
+
+void makeFractionalValue(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "INSERT INTO prefs VALUES ('lifeline', 'int', 2.5)");
+}
+
+// A store big enough to span several pages, with one of its table pages overwritten.
+void makeCorruptPage(const fs::path& file) {
+  {
+    auto s = PreferenceStore::open(file);
+    for (int i = 0; i < 400; ++i) s->setInt("isBusPurchased" + std::to_string(i), i);
+  }
+  std::string bytes = readBytes(file);
+  ASSERT_GE(bytes.size(), 4u * 4096u);
+  for (size_t i = 2 * 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+  writeBytes(file, bytes);
+}
+
+class PrefsDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsDamaged,
+    ::testing::Values(
+        DamagedCase{"Garbage", makeGarbage, "not a preference store"},
+        DamagedCase{"ShortText", makeShortText, "not a preference store"},
+        DamagedCase{"ForeignDatabase", makeForeignDatabase, "not a preference store"},
+        DamagedCase{"NewerVersion", makeNewerStore, "newer version"},
+        DamagedCase{"AlteredTable", makeAlteredTable, "damaged"},
+        DamagedCase{"UnknownKind", makeUnknownKind, "damaged"},
+        DamagedCase{"FractionalValue", makeFractionalValue, "damaged (key \"lifeline\""},
+        DamagedCase{"CorruptPage", makeCorruptPage, "damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PrefsDamaged, OpenThrowsNamingTheFileAndLeavesItUntouched) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  GetParam().make(file);
+  if (HasFatalFailure()) return;
+  const std::string before = readBytes(file);
+  ASSERT_FALSE(before.empty());
+
+  for (int attempt = 0; attempt < 2; ++attempt) {  // a second start is refused the same way
+    try {
+      PreferenceStore::open(file);
+      ADD_FAILURE() << "opened a damaged file";
+    } catch (const PrefsError& e) {
+      EXPECT_THAT(e.what(), StartsWith(file.string() + ": "));
+      EXPECT_THAT(e.what(), HasSubstr(GetParam().reason));
+    }
+  }
+  EXPECT_EQ(readBytes(file), before);
+}
+
+TEST(PrefsFile, UnusablePathsThrowNamingTheFile) {
+  TempDir dir;
+  const fs::path isFolder = dir / "folder.db";
+  fs::create_directory(isFolder);
+  const fs::path blocker = dir / "blocker";
+  writeBytes(blocker, "x");
+  const fs::path underFile = blocker / "prefs.db";
+
+  for (const fs::path& file : {isFolder, underFile}) {
+    try {
+      PreferenceStore::open(file);
+      ADD_FAILURE() << "opened " << file;
+    } catch (const PrefsError& e) {
+      EXPECT_THAT(e.what(), StartsWith(file.string() + ": "));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(isFolder));
+  EXPECT_EQ(readBytes(blocker), "x");
+}
+
+// An empty file (a first start cut short before the store was set up) holds nothing to lose
+// and becomes a new store.
+TEST(PrefsFile, EmptyFileBecomesANewStore) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  writeBytes(file, "");
+  {
+    auto s = PreferenceStore::open(file);
+    EXPECT_TRUE(s->entries().empty());
+    s->setInt("CoinNo", 500);
+  }
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 500);
+}
+
+// Restores the process umask on every way out of a test.
+class UmaskGuard {
+ public:
+  explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old_); }
+  UmaskGuard(const UmaskGuard&) = delete;
+  UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+TEST(PrefsFile, StoreAndNewFoldersAreOwnerOnly) {
+  TempDir dir;
+  const fs::path existing = dir / "data";
+  fs::create_directory(existing);
+  ::chmod(existing.c_str(), 0755);
+  const fs::path file = existing / "stopline" / "profile" / "prefs.db";
+
+  UmaskGuard permissive(0);  // whatever the player's umask, nothing is group/world readable
+  auto s = PreferenceStore::open(file);
+  s->setInt("CoinNo", 500);
+
+  EXPECT_EQ(modeOf(existing), 0755u) << "a folder that was there is left alone";
+  EXPECT_EQ(modeOf(existing / "stopline"), 0700u);
+  EXPECT_EQ(modeOf(existing / "stopline" / "profile"), 0700u);
+  EXPECT_EQ(modeOf(file), 0600u);
+  for (const char* companion : {"-wal", "-shm"}) {
+    const fs::path p = file.string() + companion;
+    ASSERT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(modeOf(p), 0600u) << p;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A game killed at any moment: nothing written before its last completed frame is lost.
+
+bool readInt(int fd, int& out) {
+  char* at = reinterpret_cast<char*>(&out);
+  size_t got = 0;
+  while (got < sizeof out) {
+    ssize_t n = ::read(fd, at + got, sizeof out - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+TEST(PrefsCrash, KilledWriterLosesNoReportedFrame) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  constexpr int kKillAfterFrame = 300;
+  constexpr int kMaxFrames = 1'000'000;
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The "game": one frame sets k<n> and then frame = n, then reports n as done.
+    ::close(fds[0]);
+    int code = 2;  // ran through every frame without being killed
+    try {
+      auto store = PreferenceStore::open(file);
+      for (int n = 0; n < kMaxFrames; ++n) {
+        store->setInt("k" + std::to_string(n), n);
+        store->setInt("frame", n);
+        if (::write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) {
+          code = 3;
+          break;
+        }
+      }
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  ::close(fds[1]);
+
+  int lastReported = -1;
+  bool killed = false;
+  for (;;) {
+    // Guards against a stuck child only; no timing is measured.
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 120'000) == 0) {
+      ADD_FAILURE() << "the writer stopped reporting frames";
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    int n = 0;
+    if (!readInt(fds[0], n)) break;  // the writer is gone
+    EXPECT_EQ(n, lastReported + 1);
+    lastReported = n;
+    if (n >= kKillAfterFrame && !killed) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      // Keep reading: frames finished before the kill landed are still in the pipe.
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "writer exited on its own with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  ASSERT_GE(lastReported, kKillAfterFrame);
+
+  auto s = PreferenceStore::open(file);
+  const int frame = s->getInt("frame", -1);
+  EXPECT_GE(frame, lastReported);
+  for (int i = 0; i <= frame; ++i) {
+    ASSERT_EQ(s->getInt("k" + std::to_string(i), -1), i) << "lost k" << i << " of frame " << frame;
+  }
+  // The writer may have been inside frame + 1, never beyond it.
+  EXPECT_FALSE(s->hasKey("k" + std::to_string(frame + 2)));
+  EXPECT_LE(s->entries().size(), static_cast<size_t>(frame) + 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the store lives.
+
+class EnvGuard {
+ public:
+  EnvGuard() {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~EnvGuard() {
+    for (const auto& [name, value] : saved_) set(name, value ? value->c_str() : nullptr);
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+  static void set(const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  static constexpr const char* kNames[] = {"STOPLINE_PREFS", "XDG_DATA_HOME", "HOME"};
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(PrefsPath, CommandLineThenEnvironmentThenDataHome) {
+  struct Case {
+    const char* name;
+    const char* cli;
+    const char* prefsEnv;
+    const char* dataHome;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"cli wins over all", "/cli/p.db", "/env/p.db", "/xdg", "/home/ann", "/cli/p.db"},
+      {"relative cli kept as given", "p.db", "/env/p.db", "/xdg", "/home/ann", "p.db"},
+      {"env over data home", nullptr, "/env/p.db", "/xdg", "/home/ann", "/env/p.db"},
+      {"empty env is unset", nullptr, "", "/xdg", "/home/ann", "/xdg/stopline/prefs.db"},
+      {"data home", nullptr, nullptr, "/xdg", "/home/ann", "/xdg/stopline/prefs.db"},
+      {"no data home", nullptr, nullptr, nullptr, "/home/ann",
+       "/home/ann/.local/share/stopline/prefs.db"},
+      {"empty data home", nullptr, nullptr, "", "/home/ann",
+       "/home/ann/.local/share/stopline/prefs.db"},
+      {"relative data home ignored", nullptr, nullptr, "rel/data", "/home/ann",
+       "/home/ann/.local/share/stopline/prefs.db"},
+  };
+  EnvGuard guard;
+  for (const auto& c : cases) {
+    EnvGuard::set("STOPLINE_PREFS", c.prefsEnv);
+    EnvGuard::set("XDG_DATA_HOME", c.dataHome);
+    EnvGuard::set("HOME", c.home);
+    std::optional<fs::path> cli;
+    if (c.cli) cli = fs::path(c.cli);
+    EXPECT_EQ(resolvePrefsPath(cli), fs::path(c.expected)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace stopline::engine
