@@ -209,7 +209,10 @@ void PreferenceStore::connect() {
       kCreateTable) {
     throw errorAt(file_, "the store is damaged (its table is missing or altered)");
   }
-  if (auto check = queryText(db_, file_, "PRAGMA quick_check(1)"); check != "ok") {
+  // The full integrity check rather than quick_check: a store is a few pages, so it costs
+  // nothing at start-up, and it also catches keys out of order (a flipped bit in a key),
+  // which would make lookups and later saves of those keys go wrong.
+  if (auto check = queryText(db_, file_, "PRAGMA integrity_check(1)"); check != "ok") {
     std::replace(check.begin(), check.end(), '\n', ' ');  // one line in the log
     throw errorAt(file_, fmt::format("the store is damaged ({})", check));
   }

@@ -35,6 +35,7 @@ std::string_view kindName(FieldKind kind) {
     case FieldKind::ComponentRef: return "component";
     case FieldKind::Resource: return "resource";
     case FieldKind::Array: return "list";
+    case FieldKind::Event: return "event";
   }
   return "?";
 }

@@ -38,6 +38,7 @@ struct EnumInfo {
 template <typename E>
 struct EnumTraits;  // specialised by STOPLINE_ENUM
 
+// Use at global scope, after the enumeration's class: STOPLINE_ENUM(ns::Class::Kind, "A", "B")
 #define STOPLINE_ENUM(Type, ...)                                                   \
   template <>                                                                      \
   struct stopline::engine::EnumTraits<Type> {                                      \
@@ -75,8 +76,11 @@ enum class FieldKind {
   ComponentRef,  // a component or script of `refType`
   Resource,      // a material, texture, template or catalogue entry of `resourceType`
   Array,         // a list of `element`
+  Event,         // a button's or slider's list of bindings (see ui.h); reached through `event`
 };
 std::string_view kindName(FieldKind kind);
+
+class Event;
 
 struct FieldInfo {
   std::string name;
@@ -90,6 +94,8 @@ struct FieldInfo {
   std::function<void(Component&, const Value&)> set;
   // Gives handle fields their name, for error messages (run when a component is added).
   std::function<void(Component&)> bindLabel;
+  // Event fields: the event itself (get and set are not used).
+  std::function<Event*(Component&)> event;
   // A human name of the type expected, e.g. "int", "Text", "list of GameObject".
   std::string typeDescription() const;
 };
@@ -307,6 +313,33 @@ class TypeBuilder {
     };
     const char* label = detail::intern(f.name);
     f.bindLabel = [member, label](Component& c) { detail::bindLabelOf(static_cast<T&>(c).*member, label); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A field read and written through member functions.
+  template <typename M>
+  TypeBuilder& property(std::string name, M (T::*getter)() const, void (T::*setter)(M)) {
+    FieldInfo f;
+    f.name = std::move(name);
+    detail::describe<M>(f);
+    f.get = [getter](const Component& c) { return detail::toValue((static_cast<const T&>(c).*getter)()); };
+    f.set = [setter, desc = std::make_shared<FieldInfo>(f)](Component& c, const Value& v) {
+      M m{};
+      detail::fromValue(*desc, m, v);
+      (static_cast<T&>(c).*setter)(m);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  TypeBuilder& event(std::string name, Event T::*member) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = FieldKind::Event;
+    f.get = [](const Component&) { return Value{}; };
+    f.set = [](Component&, const Value&) {};
+    f.event = [member](Component& c) { return &(static_cast<T&>(c).*member); };
     info_.fields.push_back(std::move(f));
     return *this;
   }

@@ -84,6 +84,7 @@ void sqliteExec(const fs::path& file, const std::string& sql) {
 // What the game sees through get/set, the same for a store on disk and one in memory.
 
 enum class Backend { Memory, File };
+void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Memory ? "Memory" : "File"); }
 
 class PrefsSemantics : public ::testing::TestWithParam<Backend> {
  protected:
@@ -319,6 +320,22 @@ void makeFractionalValue(const fs::path& file) {
   sqliteExec(file, "INSERT INTO prefs VALUES ('lifeline', 'int', 2.5)");
 }
 
+// A flipped bit in a stored key: every page still reads, but the keys are out of order.
+void makeKeysOutOfOrder(const fs::path& file) {
+  {
+    auto s = PreferenceStore::open(file);
+    s->setInt("CoinNo", 500);
+    s->setInt("lifeline", 3);
+    s->setFloat("musicvolume", 1.0f);
+  }
+  std::string bytes = readBytes(file);
+  const auto at = bytes.find("CoinNo");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find("CoinNo", at + 1), std::string::npos);
+  bytes[at] = 'z';
+  writeBytes(file, bytes);
+}
+
 // A store big enough to span several pages, with one of its table pages overwritten.
 void makeCorruptPage(const fs::path& file) {
   {
@@ -343,6 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"AlteredTable", makeAlteredTable, "damaged"},
         DamagedCase{"UnknownKind", makeUnknownKind, "damaged"},
         DamagedCase{"FractionalValue", makeFractionalValue, "damaged (key \"lifeline\""},
+        DamagedCase{"KeysOutOfOrder", makeKeysOutOfOrder, "damaged"},
         DamagedCase{"CorruptPage", makeCorruptPage, "damaged"}),
     [](const auto& info) { return std::string(info.param.name); });
 
