@@ -161,6 +161,9 @@ TEST_P(PrefsSemantics, KeysAreExactCaseSensitiveStrings) {
   s.setInt(std::string_view(text).substr(0, 4), 9);
   EXPECT_EQ(s.getInt("next"), 9);
   EXPECT_EQ(s.getInt("nextbutton"), 6);
+  // An empty view with no characters behind it is the empty key.
+  s.setInt(std::string_view(), 12);
+  EXPECT_EQ(s.getInt(""), 12);
 }
 
 TEST_P(PrefsSemantics, WritingTheOtherTypeReplacesTheValue) {
