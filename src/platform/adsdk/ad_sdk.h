@@ -62,7 +62,7 @@ struct BannerInfo {
 struct ShowingAd {
   AdFormat format = AdFormat::Interstitial;
   std::string adUnitId;
-  bool rewardable = false;     // rewarded and rewarded-interstitial
+  bool rewardable = false;  // rewarded and rewarded-interstitial
   bool rewardEarned = false;
 };
 

@@ -63,8 +63,11 @@ class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
   // The common load outcome: true when the ad became loaded, false when it failed; empty when the
   // outcome came too late (the ad was shown meanwhile) and is dropped without an event.
   std::optional<bool> settleLoad(const std::optional<AdError>& error);
+  // The load of the formats that load in place (interstitial, rewarded): a spent ad fails to
+  // load, otherwise the request is sent and answered with onLoaded / onFailedToLoad.
+  template <typename Ad>
+  void loadInPlace();
   void present();
-  void postFailure(AdError error);
 
   // What each format raises at each step of a presentation (main thread, from the queue).
   virtual void raisePresented(const AdValue& value) = 0;

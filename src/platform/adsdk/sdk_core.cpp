@@ -54,9 +54,9 @@ uint64_t SdkCore::request(std::optional<AdFormat> format, std::string adUnitId, 
     request.format = format;
     request.adUnitId = std::move(adUnitId);
     request.dueDriven = drivenNow_ + seconds;
-    request.dueReal = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(seconds));
+    request.dueReal =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
     request.completion = std::move(completion);
     pending_.push_back(std::move(request));
   }
@@ -83,9 +83,8 @@ void SdkCore::advance(double seconds) {
     std::lock_guard lock(mutex_);
     if (settings_.clock != NetworkClock::Driven) return;
     drivenNow_ += clampSeconds(seconds);
-    const bool anyDue = std::any_of(pending_.begin(), pending_.end(), [&](const Request& r) {
-      return r.dueDriven <= drivenNow_ + kDueSlack;
-    });
+    const bool anyDue = std::any_of(pending_.begin(), pending_.end(),
+                                    [&](const Request& r) { return r.dueDriven <= drivenNow_ + kDueSlack; });
     if (!anyDue) return;
     command.kind = Command::Kind::DueBy;
     command.dueBy = drivenNow_;
@@ -151,12 +150,9 @@ std::vector<SdkCore::Answer> SdkCore::takeAnswers(const Command* command) {
   auto selected = [&](const Request& r) {
     if (!command) return r.dueReal <= now;
     switch (command->kind) {
-      case Command::Kind::DueBy:
-        return r.dueDriven <= command->dueBy + kDueSlack;
-      case Command::Kind::All:
-        return true;
-      case Command::Kind::One:
-        return r.id == command->id;
+      case Command::Kind::DueBy: return r.dueDriven <= command->dueBy + kDueSlack;
+      case Command::Kind::All: return true;
+      case Command::Kind::One: return r.id == command->id;
     }
     return false;
   };
@@ -204,9 +200,10 @@ void SdkCore::run() {
       if (pending_.empty()) {
         wake_.wait(lock);
       } else {
-        auto next = std::min_element(pending_.begin(), pending_.end(), [](const Request& a, const Request& b) {
-                      return a.dueReal < b.dueReal;
-                    })->dueReal;
+        auto next =
+            std::min_element(pending_.begin(), pending_.end(), [](const Request& a, const Request& b) {
+              return a.dueReal < b.dueReal;
+            })->dueReal;
         wake_.wait_until(lock, next);
       }
       continue;
@@ -237,18 +234,16 @@ void SdkCore::run() {
 void SdkCore::present(const std::shared_ptr<FullScreenAd>& ad) {
   std::optional<AdError> error;
   switch (ad->state_) {
-    case FullScreenAd::State::Loaded:
-      break;
+    case FullScreenAd::State::Loaded: break;
     case FullScreenAd::State::Showing:
     case FullScreenAd::State::Spent:
       error = AdError(AdErrorCode::AlreadyUsed, "The ad has already been shown.");
       break;
-    default:
-      error = AdError(AdErrorCode::NotReady, "The ad is not ready.");
-      break;
+    default: error = AdError(AdErrorCode::NotReady, "The ad is not ready."); break;
   }
   if (!error && appState == AppState::Background)
-    error = AdError(AdErrorCode::AppNotInForeground, "The ad can not be shown when the app is not in the foreground.");
+    error = AdError(AdErrorCode::AppNotInForeground,
+                    "The ad can not be shown when the app is not in the foreground.");
   if (!error && showing_)
     error = AdError(AdErrorCode::AnotherAdShowing, "Another full-screen ad is already showing.");
   if (error) {
