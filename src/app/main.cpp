@@ -1,7 +1,43 @@
-// Stopline: the game's entry point. Placeholder until the front-ends land.
-#include <cstdio>
+// Stopline: the game's entry point. With a display (and a build that has the window) the game
+// plays in a window; with --headless, or without either, it plays a scenario file headless.
+#include <cstdlib>
+#include <iostream>
 
-int main() {
-  std::puts("stopline");
-  return 0;
+#include "app/headless/cli.h"
+#include "app/headless/runner.h"
+
+#if defined(STOPLINE_HAS_WINDOW) && __has_include("app/window/window_main.h")
+#include "app/window/window_main.h"
+#define STOPLINE_WINDOW_ENTRY 1
+#endif
+
+#ifdef STOPLINE_WINDOW_ENTRY
+namespace {
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display && *display) || (wayland && *wayland);
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+  using namespace stopline::app;
+  LaunchOptions options;
+  try {
+    options = parseCommandLine(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "stopline: " << e.what() << "\nTry 'stopline --help'.\n";
+    return kExitInvalid;
+  }
+  if (options.help) {
+    std::cout << usageText();
+    return 0;
+  }
+#ifdef STOPLINE_WINDOW_ENTRY
+  if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
+#endif
+  return runHeadless(options, std::cerr);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/engine/audio.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
@@ -53,7 +54,13 @@ Engine& engine() {
   return instance;
 }
 
-Engine::Engine() : prefs_(PreferenceStore::inMemory()) {}
+Engine::Engine() : prefs_(PreferenceStore::inMemory()), audio_(std::make_unique<Audio>()) {
+  // The slot tables must outlive the engine, whose destructor releases the slots of the objects
+  // still alive at exit: statics are destroyed in the reverse order of their construction, so
+  // they are constructed here, before the engine is complete.
+  detail::objectSlots();
+  detail::componentSlots();
+}
 
 Engine::~Engine() { destroyAllSilently(); }
 
@@ -94,6 +101,7 @@ void Engine::reset() {
   physicsAccumulator_ = 0;
   resources_.clear();
   prefs_ = PreferenceStore::inMemory();
+  audio_ = std::make_unique<Audio>();
   services_.clear();
   quitRequested_ = false;
 }

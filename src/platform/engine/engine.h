@@ -22,6 +22,7 @@
 namespace stopline::engine {
 
 class PreferenceStore;
+class Audio;
 
 struct Time {
   float timeScale = 1;
@@ -112,7 +113,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Destroys every object without running handlers and starts afresh: time, scenes,
-  // sequences, queue, services; the preference store becomes an empty in-memory one.
+  // sequences, queue, services, audio; the preference store becomes an empty in-memory one.
   void reset();
 
   // ---- the frame ----
@@ -201,6 +202,8 @@ class Engine {
 
   // ---- services ----
   PreferenceStore& prefs() { return *prefs_; }
+  // The listener volume and what plays (audio.h); back to a fresh state with reset().
+  Audio& audio() { return *audio_; }
   void setPrefs(std::unique_ptr<PreferenceStore> prefs);
   // Platform services (the ad SDK, app services, the URL opener...), one per type.
   template <typename T>
@@ -284,6 +287,7 @@ class Engine {
   double physicsAccumulator_ = 0;
   std::map<std::string, std::shared_ptr<Resource>, std::less<>> resources_;
   std::unique_ptr<PreferenceStore> prefs_;
+  std::unique_ptr<Audio> audio_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   bool quitRequested_ = false;
   uint64_t nextSequenceId_ = 1;

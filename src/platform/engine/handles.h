@@ -141,6 +141,25 @@ class Array {
   Array(std::initializer_list<T> items) : items_(items) {}
   explicit Array(std::vector<T> items) : items_(std::move(items)) {}
 
+  // Assignment keeps this list's field name and gives it to the new entries, so that errors
+  // keep naming the field when a script fills a list in code.
+  Array(const Array&) = default;
+  Array(Array&&) noexcept = default;
+  Array& operator=(const Array& other) {
+    if (this != &other) {
+      items_ = other.items_;
+      adoptLabel(other.label_);
+    }
+    return *this;
+  }
+  Array& operator=(Array&& other) noexcept {
+    if (this != &other) {
+      items_ = std::move(other.items_);
+      adoptLabel(other.label_);
+    }
+    return *this;
+  }
+
   T& operator[](long long i) { return items_[check(i)]; }
   const T& operator[](long long i) const { return items_[check(i)]; }
   std::size_t size() const { return items_.size(); }
@@ -150,7 +169,10 @@ class Array {
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
-  void push_back(T item) { items_.push_back(std::move(item)); }
+  void push_back(T item) {
+    items_.push_back(std::move(item));
+    if (label_) labelEntry(items_.back());
+  }
   void clear() { items_.clear(); }
   std::vector<T>& items() { return items_; }
   const std::vector<T>& items() const { return items_; }
@@ -159,6 +181,14 @@ class Array {
   const char* label() const { return label_ ? label_ : "array"; }
 
  private:
+  void adoptLabel(const char* other) {
+    if (!label_) label_ = other;
+    if (label_)
+      for (auto& e : items_) labelEntry(e);
+  }
+  void labelEntry(T& e) const {
+    if constexpr (requires { e.setLabel(label_); }) e.setLabel(label_);
+  }
   std::size_t check(long long i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= items_.size()) throw IndexOutOfRange(label(), i, items_.size());
     return static_cast<std::size_t>(i);

@@ -29,6 +29,15 @@ std::string Component::typeName() const {
   return name;
 }
 
+// ---- ObjectRef ------------------------------------------------------------------------------
+
+ObjectRef::ObjectRef(const Object* object) {
+  if (object) {
+    index_ = object->id_.index;
+    generation_ = object->id_.generation;
+  }
+}
+
 // ---- Object ---------------------------------------------------------------------------------
 
 Object::~Object() = default;

@@ -137,6 +137,7 @@ class Object {
  private:
   friend class Engine;
   friend class Component;
+  friend class ObjectRef;
   explicit Object(Engine& engine) : engine_(&engine) {}
   Component& attach(std::unique_ptr<Component> component);
   bool root_survives() const;

@@ -73,6 +73,12 @@ const OpInfo* TypeInfo::op(std::string_view n) const {
   return nullptr;
 }
 
+const ResourceField* ResourceTypeInfo::field(std::string_view n) const {
+  for (auto& f : fields)
+    if (f.info.name == n) return &f;
+  return nullptr;
+}
+
 TypeRegistry& TypeRegistry::instance() {
   static TypeRegistry registry;
   return registry;

@@ -87,6 +87,7 @@ struct FieldInfo {
   FieldKind kind = FieldKind::Int;
   const EnumInfo* enumInfo = nullptr;
   std::type_index refType = typeid(void);       // ComponentRef: the component type expected
+  std::function<bool(const Component&)> accepts;  // ComponentRef: is this component of that type?
   std::type_index resourceType = typeid(void);  // Resource: the resource type expected
   std::shared_ptr<FieldInfo> element;           // Array: the element's description
   std::function<Value(const Component&)> get;
@@ -122,11 +123,24 @@ struct TypeInfo {
   const OpInfo* op(std::string_view n) const;
 };
 
+// A field of a data asset (a catalogue entry written in a resource file).
+struct ResourceField {
+  FieldInfo info;  // name, kind and expected type (info.get and info.set are not used)
+  std::function<Value(const Resource&)> get;
+  // Throws std::invalid_argument when the value has the wrong kind or type.
+  std::function<void(Resource&, const Value&)> set;
+};
+
 // Resource types that fields can name ("Material", "Texture", "Template", catalogue entries).
 struct ResourceTypeInfo {
   std::string name;
   std::type_index type = typeid(void);
   std::function<bool(const Resource&)> isInstance;
+  // Data assets (types with `static void describe(ResourceBuilder<T>&)`): a fresh entry, and
+  // the fields a resource file can set. Empty for the kinds the loader reads itself.
+  std::function<std::shared_ptr<Resource>()> create;
+  std::vector<ResourceField> fields;
+  const ResourceField* field(std::string_view n) const;
 };
 
 class TypeRegistry {
@@ -188,6 +202,7 @@ void describe(FieldInfo& f) {
   } else if constexpr (IsRef<M>::value) {
     f.kind = FieldKind::ComponentRef;
     f.refType = typeid(typename IsRef<M>::Target);
+    f.accepts = [](const Component& c) { return dynamic_cast<const typename IsRef<M>::Target*>(&c) != nullptr; };
   } else if constexpr (IsResRef<M>::value) {
     f.kind = FieldKind::Resource;
     f.resourceType = typeid(typename IsResRef<M>::Target);
@@ -382,11 +397,55 @@ struct TypeRegistration {
   }
 };
 
+// Declares the fields of a data asset, like TypeBuilder does for scripts:
+//   static void describe(ResourceBuilder<Bus>& t) { t.field("busName", &Bus::busName); }
+template <typename T>
+class ResourceBuilder {
+ public:
+  explicit ResourceBuilder(ResourceTypeInfo& info) : info_(info) {}
+
+  template <typename M>
+  ResourceBuilder& field(std::string name, M T::*member) {
+    ResourceField f;
+    f.info.name = std::move(name);
+    detail::describe<M>(f.info);
+    f.get = [member](const Resource& r) { return detail::toValue(static_cast<const T&>(r).*member); };
+    f.set = [member, desc = std::make_shared<FieldInfo>(f.info)](Resource& r, const Value& v) {
+      detail::fromValue(*desc, static_cast<T&>(r).*member, v);
+    };
+    const char* label = detail::intern(f.info.name);
+    labels_.push_back([member, label](T& r) { detail::bindLabelOf(r.*member, label); });
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Gives a fresh entry's handle fields their names, for error messages.
+  std::vector<std::function<void(T&)>> takeLabels() { return std::move(labels_); }
+
+ private:
+  ResourceTypeInfo& info_;
+  std::vector<std::function<void(T&)>> labels_;
+};
+
 template <typename T>
 struct ResourceRegistration {
   explicit ResourceRegistration(const char* name) {
-    TypeRegistry::instance().addResourceType(
-        {name, typeid(T), [](const Resource& r) { return dynamic_cast<const T*>(&r) != nullptr; }});
+    ResourceTypeInfo info;
+    info.name = name;
+    info.type = typeid(T);
+    info.isInstance = [](const Resource& r) { return dynamic_cast<const T*>(&r) != nullptr; };
+    if constexpr (requires(ResourceBuilder<T>& b) { T::describe(b); }) {
+      ResourceBuilder<T> builder(info);
+      T::describe(builder);
+      if constexpr (std::is_default_constructible_v<T>) {
+        info.create = [labels = builder.takeLabels()]() -> std::shared_ptr<Resource> {
+          auto entry = std::make_shared<T>();
+          for (auto& label : labels) label(*entry);
+          return entry;
+        };
+      }
+    }
+    TypeRegistry::instance().addResourceType(std::move(info));
   }
 };
 

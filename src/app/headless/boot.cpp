@@ -1,0 +1,107 @@
+#include "app/headless/boot.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/global_script.h"
+#include "platform/appservices/app_services.h"
+#include "platform/scene/scene_loader.h"
+
+namespace stopline::app {
+
+namespace {
+
+std::filesystem::path makeTempDir() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "stopline-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw BootError(fmt::format("cannot make a temporary folder for the preference store in {}", base.string()));
+  return pattern;
+}
+
+}  // namespace
+
+GameSession::~GameSession() {
+  // Closes the store (and the SDK threads) before its folder goes.
+  engine_.reset();
+  assets_.reset();
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+  }
+}
+
+void GameSession::frame(double realDelta) {
+  if (options_.deterministic) ads_->advance(realDelta);
+  engine_.frame(realDelta);
+  if (options_.deterministic)
+    if (auto* services = engine_.service<appservices::AppServices>()) services->waitForChecks();
+}
+
+std::shared_ptr<void> installGameAssets(engine::Engine& engine) {
+  try {
+    return std::make_shared<scene::GameAssets>(scene::loadGameAssets(engine));
+  } catch (const std::exception& e) {
+    throw BootError(e.what());
+  }
+}
+
+std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options) {
+  engine.reset();
+  GlobalScript::reset();
+  std::unique_ptr<GameSession> session(new GameSession(engine, std::move(options)));
+  const BootOptions& o = session->options_;
+
+  try {
+    if (o.prefs == BootOptions::Prefs::Temporary) {
+      session->tempDir_ = makeTempDir();
+      session->prefsFile_ = session->tempDir_ / "prefs.db";
+    } else {
+      session->prefsFile_ = engine::resolvePrefsPath(o.prefsPath);
+    }
+    engine.setPrefs(engine::PreferenceStore::open(session->prefsFile_));
+    for (const auto& [key, value] : o.initialPrefs) {
+      if (const int* i = std::get_if<int>(&value))
+        engine.prefs().setInt(key, *i);
+      else
+        engine.prefs().setFloat(key, std::get<float>(value));
+    }
+  } catch (const engine::PrefsError& e) {
+    throw BootError(e.what());
+  }
+
+  auto ads = std::make_shared<adsdk::AdSdk>(engine.mainThread());
+  adsdk::NetworkSettings network = o.network;
+  network.clock = o.deterministic ? adsdk::NetworkClock::Driven : adsdk::NetworkClock::Real;
+  ads->setNetwork(network);
+  ads->setDeviceInfo(o.device);
+  ads->setScreen({engine.screen().width, engine.screen().height, ads->screen().density});
+  engine.setService(ads);
+  session->ads_ = ads;
+
+  auto services = std::make_shared<appservices::AppServices>();
+  if (o.appServicesStatus) services->setCheckStatus(*o.appServicesStatus);
+  engine.setService(services);
+
+  if (o.scenes) {
+    engine.setSceneList(*o.scenes);
+    if (o.sceneSource) engine.setSceneSource(o.sceneSource);
+  } else {
+    session->assets_ = installGameAssets(engine);
+  }
+
+  engine.setWaitForLoads(o.deterministic);
+  engine.time().timeScale = 1;
+  try {
+    engine.loadFirstScene(o.firstScene);
+  } catch (const std::exception& e) {
+    throw BootError(fmt::format("the first scene could not be loaded: {}", e.what()));
+  }
+  return session;
+}
+
+}  // namespace stopline::app

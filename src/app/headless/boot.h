@@ -1,0 +1,92 @@
+#pragma once
+// Starting the game the way a player's process starts: a preference store, the platform
+// services (the ad SDK stand-in), the game's assets and scene list, then the first scene (the
+// splash) with time scale 1. Both front-ends boot through here: the headless runner with a
+// fresh temporary store and a network driven by its frame time, the window with the player's
+// store and a network that runs in real time.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/adsdk/ad_sdk.h"
+#include "platform/adsdk/ad_types.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/prefs.h"
+
+namespace stopline::app {
+
+// The game could not start (a damaged preference store, scenes that do not load...).
+class BootError : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+struct BootOptions {
+  enum class Prefs {
+    Temporary,   // a fresh store in a temporary folder, removed when the session ends
+    PlayerFile,  // the player's store: resolvePrefsPath(prefsPath)
+  };
+  Prefs prefs = Prefs::Temporary;
+  std::optional<std::filesystem::path> prefsPath;  // PlayerFile: --prefs; empty: the default place
+  // Written into the store before the first scene loads, in this order.
+  std::vector<std::pair<std::string, engine::PrefValue>> initialPrefs;
+
+  // Deterministic runs: scene loads finish within the frame that asked for them, and the
+  // simulated ad network moves on by each frame's time instead of the wall clock.
+  bool deterministic = true;
+  adsdk::NetworkSettings network;  // the clock is chosen by `deterministic`
+  adsdk::DeviceInfo device;
+  // The status the app-services dependency check completes with (0: every dependency there).
+  // Kept for the app-services stand-in; empty: its own default.
+  std::optional<int> appServicesStatus;
+
+  // The scenes to boot instead of the game's assets (tests), with the source that reads their
+  // files (null when they are all built in code).
+  std::optional<std::vector<engine::SceneEntry>> scenes;
+  std::shared_ptr<engine::SceneSource> sceneSource;
+  int firstScene = 0;
+};
+
+// A running game. Ending it tears the world down (engine reset) and removes the temporary
+// preference folder.
+class GameSession {
+ public:
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  engine::Engine& engine() const { return engine_; }
+  adsdk::AdSdk& ads() const { return *ads_; }
+  const BootOptions& options() const { return options_; }
+  // The store's file (in the temporary folder for a temporary store).
+  const std::filesystem::path& prefsFile() const { return prefsFile_; }
+
+  // One frame of `realDelta` seconds: in deterministic runs the ad network first moves on by the
+  // same time (so its callbacks are in the queue the frame takes), then the engine's frame.
+  void frame(double realDelta);
+
+ private:
+  friend std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
+  GameSession(engine::Engine& engine, BootOptions options) : engine_(engine), options_(std::move(options)) {}
+
+  engine::Engine& engine_;
+  BootOptions options_;
+  std::shared_ptr<adsdk::AdSdk> ads_;
+  std::shared_ptr<void> assets_;
+  std::filesystem::path tempDir_;
+  std::filesystem::path prefsFile_;
+};
+
+// Resets the engine and the process-wide state to those of a fresh process and starts the game
+// in its first scene. Throws BootError.
+std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
+
+// Puts the game's own assets into the engine: resources, the scene source and the scene list.
+// Returns what must stay alive while the game runs. Throws BootError when they cannot be read.
+std::shared_ptr<void> installGameAssets(engine::Engine& engine);
+
+}  // namespace stopline::app

@@ -1,0 +1,102 @@
+#include "app/headless/cli.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "app/headless/runner.h"
+#include "platform/engine/log.h"
+
+namespace stopline::app {
+
+LaunchOptions parseCommandLine(int argc, const char* const* argv) {
+  LaunchOptions o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = std::string(arg.substr(eq + 1));
+    }
+    auto takeValue = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= argc) throw UsageError(fmt::format("{} needs a value", name));
+      return argv[++i];
+    };
+    auto noValue = [&] {
+      if (value) throw UsageError(fmt::format("{} takes no value", name));
+    };
+    if (name == "--help" || name == "-h") {
+      noValue();
+      o.help = true;
+    } else if (name == "--headless") {
+      noValue();
+      o.headless = true;
+    } else if (name == "--scenario") {
+      o.scenario = takeValue();
+    } else if (name == "--prefs") {
+      o.prefsPath = takeValue();
+    } else if (name == "--log") {
+      o.logFile = takeValue();
+    } else if (name == "--dt") {
+      std::string text = takeValue();
+      char* end = nullptr;
+      double dt = std::strtod(text.c_str(), &end);
+      if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(dt) || dt <= 0)
+        throw UsageError(fmt::format("--dt needs a frame time in seconds above 0, not '{}'", text));
+      o.dt = dt;
+    } else {
+      throw UsageError(fmt::format("unknown option '{}'", arg));
+    }
+  }
+  return o;
+}
+
+std::string usageText() {
+  return R"(Usage: stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+       stopline --help
+
+Stopline, a 3D bus and taxi driving and parking game.
+
+  (no options)      play in a window when there is a display, else play the demo headless
+  --headless        play a scenario without a window (default: the demo scenario)
+  --scenario FILE   the scenario file to play
+  --prefs PATH      the preference store to use (headless default: a fresh temporary one;
+                    window default: the player's own store)
+  --dt SECONDS      the frame time of a headless run (default: the file's dt, else 1/30)
+  --log FILE        write the game's log to FILE instead of standard output
+  --help            show this help
+
+Exit status of a headless run: 0 every step held; 1 a step fell short (one line on standard
+error: FILE:LINE: step N (KIND): expected ..., got ...); 2 the file is not a valid scenario
+(FILE:LINE: message) or the command line is wrong; 3 the game could not start.
+)";
+}
+
+std::filesystem::path demoScenarioPath() {
+  return std::filesystem::path(STOPLINE_ASSETS_DIR).parent_path() / "tests" / "scenarios" / "demo.yaml";
+}
+
+int runHeadless(const LaunchOptions& options, std::ostream& err) {
+  try {
+    if (options.logFile)
+      engine::log::toFile(*options.logFile);
+    else
+      engine::log::toStdout();
+  } catch (const std::exception& e) {
+    err << "stopline: " << e.what() << "\n";
+    return kExitInvalid;
+  }
+  RunOptions run;
+  run.prefsPath = options.prefsPath;
+  run.dt = options.dt;
+  RunResult result = runScenarioFile(options.scenario ? *options.scenario : demoScenarioPath(), run);
+  if (!result.message.empty()) err << result.message << "\n";
+  return result.exitCode;
+}
+
+}  // namespace stopline::app

@@ -1,0 +1,37 @@
+#pragma once
+// The command line of the stopline binary, shared by both front-ends:
+//   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE] | --help
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace stopline::app {
+
+class UsageError : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+struct LaunchOptions {
+  bool help = false;
+  bool headless = false;
+  std::optional<std::filesystem::path> scenario;
+  std::optional<std::filesystem::path> prefsPath;
+  std::optional<double> dt;
+  std::optional<std::filesystem::path> logFile;
+};
+
+// Throws UsageError naming what is wrong.
+LaunchOptions parseCommandLine(int argc, const char* const* argv);
+std::string usageText();
+
+// The demo a headless run plays when no scenario is named.
+std::filesystem::path demoScenarioPath();
+
+// Plays the scenario (or the demo) headless: the game's log to standard output or --log, the
+// failure line to `err`. Returns the exit status.
+int runHeadless(const LaunchOptions& options, std::ostream& err);
+
+}  // namespace stopline::app

@@ -1,0 +1,50 @@
+#pragma once
+// The headless scenario runner: boots the game as a player's process starts and plays a
+// scenario's steps against it with a fixed frame time.
+//
+// Exit codes: 0 every step held; 1 a step fell short (one line "FILE:LINE: step N (KIND):
+// expected ..., got ..."); 2 the file is not a valid scenario ("FILE:LINE: message"), or a
+// step needs something this build does not have yet; 3 the game could not start.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/headless/scenario.h"
+#include "platform/engine/engine.h"
+
+namespace stopline::app {
+
+inline constexpr int kExitPassed = 0;
+inline constexpr int kExitStepFailed = 1;
+inline constexpr int kExitInvalid = 2;
+inline constexpr int kExitCannotStart = 3;
+
+inline constexpr double kDefaultFrameTime = 1.0 / 30.0;
+
+struct RunOptions {
+  // --prefs: play against the player's store at this path instead of a fresh temporary one.
+  std::optional<std::filesystem::path> prefsPath;
+  // --dt: the frame time; wins over the file's `dt`.
+  std::optional<double> dt;
+  // Tests: the scenes to boot instead of the game's assets, and the source for their files
+  // (null when every scene is built in code).
+  std::optional<std::vector<engine::SceneEntry>> scenes;
+  std::shared_ptr<engine::SceneSource> sceneSource;
+};
+
+struct RunResult {
+  int exitCode = kExitPassed;
+  std::string message;  // the line for standard error; empty when every step held
+};
+
+// Plays a scenario that has been read already.
+RunResult runScenario(const Scenario& scenario, const RunOptions& options = {});
+// Reads and plays a scenario file.
+RunResult runScenarioFile(const std::filesystem::path& file, const RunOptions& options = {});
+// Reads and plays scenario text; `file` names it in messages.
+RunResult runScenarioText(std::string_view yaml, const std::string& file, const RunOptions& options = {});
+
+}  // namespace stopline::app

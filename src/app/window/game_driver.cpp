@@ -1,0 +1,37 @@
+#include "app/window/game_driver.h"
+
+namespace stopline::window {
+
+app::BootOptions bootOptionsFor(const WindowOptions& options) {
+  app::BootOptions boot;
+  boot.prefs = app::BootOptions::Prefs::PlayerFile;
+  boot.prefsPath = options.prefsPath;
+  boot.deterministic = options.screenshot.has_value();
+  return boot;
+}
+
+void setScreenSize(app::GameSession& session, int width, int height) {
+  engine::Screen& screen = session.engine().screen();
+  screen.width = width;
+  screen.height = height;
+  const adsdk::ScreenMetrics metrics = screenMetricsFor(width, height);
+  const adsdk::ScreenMetrics& now = session.ads().screen();
+  if (now.widthPx != metrics.widthPx || now.heightPx != metrics.heightPx || now.density != metrics.density)
+    session.ads().setScreen(metrics);
+}
+
+void stepFrame(app::GameSession& session, AdPresenter& ads, int width, int height, double seconds) {
+  setScreenSize(session, width, height);
+  ads.update(session.ads(), seconds);
+  session.frame(seconds);
+}
+
+void runUntil(app::GameSession& session, AdPresenter& ads, int width, int height, double at) {
+  constexpr double kSlack = 1e-6;
+  const engine::Time& time = session.engine().time();
+  do {
+    stepFrame(session, ads, width, height, kFrameStep);
+  } while (time.time + kSlack < at && time.realTime + kSlack < at + 10 && !session.engine().quitRequested());
+}
+
+}  // namespace stopline::window

@@ -1,0 +1,171 @@
+#include "app/window/meshes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace stopline::window {
+namespace {
+
+using engine::Vec3;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
+  m.vertices.push_back({p, n, u, v});
+  return static_cast<uint32_t>(m.vertices.size() - 1);
+}
+
+void addQuad(MeshData& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+}
+
+void beginPart(MeshData& m) { m.parts.push_back({static_cast<uint32_t>(m.indices.size()), 0}); }
+void endPart(MeshData& m) { m.parts.back().indexCount = static_cast<uint32_t>(m.indices.size()) - m.parts.back().firstIndex; }
+
+// The side of a cylinder around `axis` (0: x, 1: y) from -half to +half along it.
+Vec3 onAxis(int axis, float along, float a, float b) {
+  return axis == 0 ? Vec3{along, a, b} : Vec3{a, along, b};
+}
+
+void addTube(MeshData& m, int axis, float radius, float half, int segments) {
+  for (int i = 0; i <= segments; ++i) {
+    const float t = static_cast<float>(i) / segments;
+    const float ang = t * 2 * kPi;
+    const float c = std::cos(ang), s = std::sin(ang);
+    const Vec3 n = onAxis(axis, 0, c, s);
+    addVertex(m, onAxis(axis, -half, c * radius, s * radius), n, t, 0);
+    addVertex(m, onAxis(axis, half, c * radius, s * radius), n, t, 1);
+  }
+  const uint32_t base = static_cast<uint32_t>(m.vertices.size()) - static_cast<uint32_t>(2 * (segments + 1));
+  for (int i = 0; i < segments; ++i) {
+    const uint32_t a = base + static_cast<uint32_t>(2 * i);
+    addQuad(m, a, a + 2, a + 3, a + 1);
+  }
+}
+
+void addDisc(MeshData& m, int axis, float radius, float at, float normalSign, int segments) {
+  const Vec3 n = onAxis(axis, normalSign, 0, 0);
+  const uint32_t centre = addVertex(m, onAxis(axis, at, 0, 0), n, 0.5f, 0.5f);
+  for (int i = 0; i <= segments; ++i) {
+    const float ang = static_cast<float>(i) / segments * 2 * kPi;
+    const float c = std::cos(ang), s = std::sin(ang);
+    addVertex(m, onAxis(axis, at, c * radius, s * radius), n, 0.5f + c * 0.5f, 0.5f + s * 0.5f);
+  }
+  for (int i = 0; i < segments; ++i)
+    m.indices.insert(m.indices.end(), {centre, centre + 1 + static_cast<uint32_t>(i), centre + 2 + static_cast<uint32_t>(i)});
+}
+
+// A flat ring across the x axis at x = `at` (a wheel's sidewall).
+void addRing(MeshData& m, float inner, float outer, float at, float normalSign, int segments) {
+  const Vec3 n{normalSign, 0, 0};
+  const uint32_t base = static_cast<uint32_t>(m.vertices.size());
+  for (int i = 0; i <= segments; ++i) {
+    const float t = static_cast<float>(i) / segments;
+    const float ang = t * 2 * kPi;
+    const float c = std::cos(ang), s = std::sin(ang);
+    addVertex(m, {at, c * inner, s * inner}, n, t, 0);
+    addVertex(m, {at, c * outer, s * outer}, n, t, 1);
+  }
+  for (int i = 0; i < segments; ++i) {
+    const uint32_t a = base + static_cast<uint32_t>(2 * i);
+    addQuad(m, a, a + 2, a + 3, a + 1);
+  }
+}
+
+}  // namespace
+
+MeshData makeBox() {
+  MeshData m;
+  beginPart(m);
+  // Each face: its normal and two in-plane axes.
+  const Vec3 faces[6][3] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+  };
+  for (const auto& f : faces) {
+    const Vec3 n = f[0], u = f[1], v = f[2];
+    const Vec3 c = n * 0.5f;
+    const uint32_t a = addVertex(m, c - u * 0.5f - v * 0.5f, n, 0, 0);
+    const uint32_t b = addVertex(m, c + u * 0.5f - v * 0.5f, n, 1, 0);
+    const uint32_t d = addVertex(m, c + u * 0.5f + v * 0.5f, n, 1, 1);
+    const uint32_t e = addVertex(m, c - u * 0.5f + v * 0.5f, n, 0, 1);
+    addQuad(m, a, b, d, e);
+  }
+  endPart(m);
+  return m;
+}
+
+MeshData makeCylinder(int segments) {
+  MeshData m;
+  beginPart(m);
+  addTube(m, 1, 0.5f, 1.0f, segments);
+  addDisc(m, 1, 0.5f, 1.0f, 1, segments);
+  addDisc(m, 1, 0.5f, -1.0f, -1, segments);
+  endPart(m);
+  return m;
+}
+
+MeshData makeSphere(int rings, int segments) {
+  MeshData m;
+  beginPart(m);
+  for (int r = 0; r <= rings; ++r) {
+    const float v = static_cast<float>(r) / rings;
+    const float phi = v * kPi;  // from the south pole up
+    const float y = -std::cos(phi), ring = std::sin(phi);
+    for (int s = 0; s <= segments; ++s) {
+      const float u = static_cast<float>(s) / segments;
+      const float th = u * 2 * kPi;
+      const Vec3 n{ring * std::cos(th), y, ring * std::sin(th)};
+      addVertex(m, n * 0.5f, n, u, v);
+    }
+  }
+  const uint32_t row = static_cast<uint32_t>(segments + 1);
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t a = static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s);
+      addQuad(m, a, a + row, a + row + 1, a + 1);
+    }
+  endPart(m);
+  return m;
+}
+
+MeshData makePlane() {
+  MeshData m;
+  beginPart(m);
+  const Vec3 n{0, 1, 0};
+  const uint32_t a = addVertex(m, {-5, 0, -5}, n, 0, 0);
+  const uint32_t b = addVertex(m, {5, 0, -5}, n, 1, 0);
+  const uint32_t c = addVertex(m, {5, 0, 5}, n, 1, 1);
+  const uint32_t d = addVertex(m, {-5, 0, 5}, n, 0, 1);
+  addQuad(m, a, b, c, d);
+  endPart(m);
+  return m;
+}
+
+MeshData makeWheel(int segments) {
+  MeshData m;
+  constexpr float kRadius = 0.5f, kHalfWidth = 0.2f, kHub = 0.32f;
+  beginPart(m);
+  addTube(m, 0, kRadius, kHalfWidth, segments);
+  addRing(m, kHub, kRadius, kHalfWidth, 1, segments);
+  addRing(m, kHub, kRadius, -kHalfWidth, -1, segments);
+  endPart(m);
+  beginPart(m);
+  addDisc(m, 0, kHub, kHalfWidth, 1, segments);
+  addDisc(m, 0, kHub, -kHalfWidth, -1, segments);
+  endPart(m);
+  return m;
+}
+
+MeshData makeBuiltinMesh(std::string_view name, bool* known) {
+  if (known) *known = true;
+  if (name == "box" || name == "cube") return makeBox();
+  if (name == "cylinder") return makeCylinder();
+  if (name == "sphere") return makeSphere();
+  if (name == "plane") return makePlane();
+  if (name == "wheel") return makeWheel();
+  if (known) *known = false;
+  return makeBox();
+}
+
+}  // namespace stopline::window

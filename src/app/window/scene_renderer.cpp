@@ -1,0 +1,338 @@
+#include "app/window/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "app/window/meshes.h"
+
+namespace stopline::window {
+namespace {
+
+using engine::Colour;
+using engine::Vec3;
+
+constexpr float kGroundY = -0.05f;
+const Vec3 kSunDirection{0.35f, 0.85f, 0.40f};  // towards the sun
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColour;
+uniform sampler2D uTexture;
+uniform int uTextured;
+uniform vec3 uSun;
+uniform vec3 uCamera;
+uniform vec3 uHaze;
+uniform float uHazeDistance;
+out vec4 fragColour;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toCamera = uCamera - vWorld;
+  if (dot(n, toCamera) < 0.0) n = -n;  // both sides of a face are lit
+  vec4 base = uColour;
+  if (uTextured == 1) base *= texture(uTexture, vUv);
+  float diffuse = max(dot(n, uSun), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  vec3 lit = base.rgb * (0.28 + 0.17 * sky + 0.62 * diffuse);
+  float d = length(toCamera) / uHazeDistance;
+  float haze = uHazeDistance > 0.0 ? 1.0 - exp(-d * d) : 0.0;
+  fragColour = vec4(mix(lit, uHaze, haze), base.a);
+}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform mat4 uViewProjection;
+uniform vec3 uCamera;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uGrass;
+uniform float uGroundY;
+uniform float uFar;
+uniform float uHazeDistance;
+out vec4 fragColour;
+void main() {
+  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(farPoint.xyz / farPoint.w - uCamera);
+  vec3 sky = mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
+  fragColour = vec4(sky, 1.0);
+  gl_FragDepth = 1.0;
+  if (dir.y < -1e-4 && uCamera.y > uGroundY) {
+    float t = (uGroundY - uCamera.y) / dir.y;
+    if (t < uFar) {
+      vec3 p = uCamera + dir * t;
+      vec2 g = p.xz;
+      vec2 w = max(fwidth(g), vec2(1e-4));
+      vec2 major = abs(fract(g / 10.0 - 0.5) - 0.5) * 10.0 / w;
+      vec2 minor = abs(fract(g - 0.5) - 0.5) / w;
+      float lineMajor = 1.0 - clamp(min(major.x, major.y) / 1.5, 0.0, 1.0);
+      float lineMinor = (1.0 - clamp(min(minor.x, minor.y), 0.0, 1.0)) * clamp(1.0 - t / 60.0, 0.0, 1.0);
+      vec2 cell = floor(g / 10.0);
+      float patch = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+      vec3 c = uGrass * (0.92 + 0.12 * patch);
+      c *= 1.0 - 0.22 * lineMajor - 0.08 * lineMinor;
+      float d = t / uHazeDistance;
+      c = mix(c, uHorizon, 1.0 - exp(-d * d));
+      fragColour = vec4(c, 1.0);
+      vec4 clip = uViewProjection * vec4(p, 1.0);
+      gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5, 0.0, 1.0);
+    }
+  }
+}
+)";
+
+Vec3 normalised(Vec3 v) {
+  const float l = v.length();
+  return l > 0 ? v * (1.0f / l) : v;
+}
+
+Vec3 rgb(const Colour& c) { return {c.r, c.g, c.b}; }
+Vec3 mixRgb(Vec3 a, Vec3 b, float t) { return a * (1 - t) + b * t; }
+
+void uniform3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
+void uniformMat4(GLuint program, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.data());
+}
+
+// Inverse of a general 4×4 (for the sky's view rays); the identity when singular.
+Mat4 inverse(const Mat4& a) {
+  const float* m = a.data();
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  Mat4 r;
+  if (std::fabs(det) < 1e-20f) return r;
+  for (int i = 0; i < 16; ++i) r.m[static_cast<std::size_t>(i)] = inv[i] / det;
+  return r;
+}
+
+void collectFrom(const engine::Object& o, const Mat4& parent, std::vector<MeshDraw>& out) {
+  if (!o.live() || !o.activeSelf() || o.pendingDestroy()) return;
+  const Mat4 world = parent * Mat4::trs(o.localPosition, o.localRotation, o.localScale);
+  for (auto* r : o.getComponents<engine::MeshRenderer>())
+    if (r->enabled()) out.push_back({r, world});
+  for (const engine::Object* child : o.children()) collectFrom(*child, world, out);
+}
+
+}  // namespace
+
+std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine) {
+  std::vector<engine::Camera*> cameras;
+  engine.forEachObject([&](engine::Object& o) {
+    for (auto* c : o.getComponents<engine::Camera>())
+      if (c->isActiveAndEnabled()) cameras.push_back(c);
+  });
+  std::stable_sort(cameras.begin(), cameras.end(), [](const engine::Camera* a, const engine::Camera* b) {
+    const bool aTarget = static_cast<bool>(a->targetTexture), bTarget = static_cast<bool>(b->targetTexture);
+    if (aTarget != bTarget) return aTarget;
+    return a->depth < b->depth;
+  });
+  return cameras;
+}
+
+Mat4 viewMatrix(const engine::Object& object) {
+  // The inverse of the camera's rigid pose, then +z forward turned into OpenGL's -z.
+  const engine::Quat r = object.rotation().normalized();
+  const Mat4 inverseRotation = Mat4::rotation(r.inverse());
+  Mat4 flip = Mat4::scaling({1, 1, -1});
+  return flip * inverseRotation * Mat4::translation(object.position() * -1.0f);
+}
+
+std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
+  std::vector<MeshDraw> out;
+  for (const engine::Object* root : engine.roots()) collectFrom(*root, Mat4::identity(), out);
+  return out;
+}
+
+SceneRenderer::SceneRenderer() {
+  meshProgram_ = buildProgram("mesh", kMeshVertex, kMeshFragment);
+  skyProgram_ = buildProgram("sky", kSkyVertex, kSkyFragment);
+  glGenVertexArrays(1, &emptyVao_);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [name, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  glDeleteVertexArrays(1, &emptyVao_);
+  if (meshProgram_) glDeleteProgram(meshProgram_);
+  if (skyProgram_) glDeleteProgram(skyProgram_);
+}
+
+const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name) {
+  if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
+  const MeshData data = makeBuiltinMesh(name);
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ebo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, u)));
+  glBindVertexArray(0);
+  for (const auto& p : data.parts) g.parts.emplace_back(p.firstIndex, p.indexCount);
+  return meshes_.emplace(name, std::move(g)).first->second;
+}
+
+void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen) {
+  glBindFramebuffer(GL_FRAMEBUFFER, screen);
+  glViewport(0, 0, width, height);
+  glClearColor(0.05f, 0.05f, 0.06f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!ready()) return;
+  const auto cameras = camerasInDrawOrder(engine);
+  if (cameras.empty()) return;
+  const auto meshes = collectMeshes(engine);
+  for (const engine::Camera* camera : cameras) {
+    if (engine::Texture* target = camera->targetTexture.get(); target) {
+      GlTextures::Target& t = textures.targetFor(*target);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+      drawCamera(*camera, meshes, t.width, t.height, false, textures);
+      t.drawn = true;
+      glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    } else {
+      drawCamera(*camera, meshes, width, height, true, textures);
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, screen);
+  glViewport(0, 0, width, height);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
+                               bool toScreen, GlTextures& textures) {
+  glViewport(0, 0, width, height);
+  const Vec3 background = rgb(camera.background);
+  const Vec3 horizon = mixRgb(background, {1, 1, 1}, 0.25f);
+  const Vec3 zenith = background.scaled({0.55f, 0.68f, 0.95f});
+  glClearColor(background.x, background.y, background.z, 1);
+  glClearDepth(1.0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const float nearClip = std::max(camera.nearClip, 0.01f);
+  const float farClip = std::max(camera.farClip, nearClip + 1.0f);
+  const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+  const Mat4 projection = Mat4::perspective(std::clamp(camera.fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip);
+  const Mat4 viewProjection = projection * viewMatrix(camera.object());
+  const Vec3 eye = camera.object().position();
+  const float hazeDistance = toScreen ? std::min(farClip * 0.45f, 900.0f) : 0.0f;
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  if (toScreen) {
+    glUseProgram(skyProgram_);
+    uniformMat4(skyProgram_, "uInverseViewProjection", inverse(viewProjection));
+    uniformMat4(skyProgram_, "uViewProjection", viewProjection);
+    uniform3(skyProgram_, "uCamera", eye);
+    uniform3(skyProgram_, "uHorizon", horizon);
+    uniform3(skyProgram_, "uZenith", zenith);
+    uniform3(skyProgram_, "uGrass", {0.36f, 0.55f, 0.27f});
+    glUniform1f(glGetUniformLocation(skyProgram_, "uGroundY"), kGroundY);
+    glUniform1f(glGetUniformLocation(skyProgram_, "uFar"), farClip);
+    glUniform1f(glGetUniformLocation(skyProgram_, "uHazeDistance"), hazeDistance);
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  glUseProgram(meshProgram_);
+  uniformMat4(meshProgram_, "uViewProjection", viewProjection);
+  uniform3(meshProgram_, "uSun", normalised(kSunDirection));
+  uniform3(meshProgram_, "uCamera", eye);
+  uniform3(meshProgram_, "uHaze", horizon);
+  glUniform1f(glGetUniformLocation(meshProgram_, "uHazeDistance"), hazeDistance);
+  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
+  const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
+  const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
+  const GLint modelAt = glGetUniformLocation(meshProgram_, "uModel");
+  const GLint normalAt = glGetUniformLocation(meshProgram_, "uNormalMatrix");
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  for (const MeshDraw& draw : meshes) {
+    const GpuMesh& g = mesh(draw.renderer->mesh);
+    glUniformMatrix4fv(modelAt, 1, GL_FALSE, draw.world.data());
+    const auto normal = draw.world.normalMatrix();
+    glUniformMatrix3fv(normalAt, 1, GL_FALSE, normal.data());
+    glBindVertexArray(g.vao);
+    const auto& materials = draw.renderer->sharedMaterials.items();
+    for (std::size_t part = 0; part < g.parts.size(); ++part) {
+      const engine::Material* material = nullptr;
+      if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].get();
+      const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
+      glUniform4f(colourAt, c.r, c.g, c.b, c.a);
+      GLuint texture = 0;
+      if (material)
+        if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
+      glUniform1i(texturedAt, texture ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace stopline::window

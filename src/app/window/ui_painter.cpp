@@ -1,0 +1,180 @@
+#include "app/window/ui_painter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "imgui.h"
+
+namespace stopline::window {
+namespace {
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+ImTextureID toImTexture(GLuint texture) { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)); }
+
+// Splits text into lines that fit `width` at `pixels`, breaking at spaces (a word longer than
+// the width stays whole) and at newlines.
+std::vector<std::string> wrapLines(const ImFont& font, float pixels, std::string_view text, float width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view paragraph = text.substr(start, end - start);
+    std::string line;
+    std::size_t pos = 0;
+    while (pos <= paragraph.size()) {
+      std::size_t space = paragraph.find(' ', pos);
+      if (space == std::string_view::npos) space = paragraph.size();
+      std::string word(paragraph.substr(pos, space - pos));
+      std::string candidate = line.empty() ? word : line + " " + word;
+      const float w = font.CalcTextSizeA(pixels, FLT_MAX, 0, candidate.c_str()).x;
+      if (!line.empty() && width > 0 && w > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+      pos = space + 1;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+unsigned packColour(const engine::Colour& c, float alphaScale) {
+  return IM_COL32(static_cast<int>(clamp01(c.r) * 255 + 0.5f), static_cast<int>(clamp01(c.g) * 255 + 0.5f),
+                  static_cast<int>(clamp01(c.b) * 255 + 0.5f), static_cast<int>(clamp01(c.a * alphaScale) * 255 + 0.5f));
+}
+
+engine::Colour buttonTint(const engine::Colour& c, UiPointer::Look look) {
+  switch (look) {
+    case UiPointer::Look::Normal: return c;
+    case UiPointer::Look::Hover: return {c.r + (1 - c.r) * 0.18f, c.g + (1 - c.g) * 0.18f, c.b + (1 - c.b) * 0.18f, c.a};
+    case UiPointer::Look::Pressed: return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+    case UiPointer::Look::Disabled: return {c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a * 0.5f};
+  }
+  return c;
+}
+
+void Fonts::load(const char* path) {
+  ImGuiIO& io = ImGui::GetIO();
+  fonts_.clear();
+  if (std::filesystem::exists(path)) {
+    for (float size : {18.0f, 36.0f, 72.0f}) {
+      ImFontConfig config;
+      config.OversampleH = 2;
+      config.OversampleV = 1;
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, size, &config, io.Fonts->GetGlyphRangesDefault()))
+        fonts_.emplace_back(size, f);
+    }
+  }
+  if (fonts_.empty()) {
+    std::fprintf(stderr, "stopline: cannot read the font %s; using the built-in one\n", path);
+    fonts_.emplace_back(13.0f, io.Fonts->AddFontDefault());
+  }
+}
+
+ImFont* Fonts::forSize(float pixels) const {
+  for (const auto& [size, font] : fonts_)
+    if (size >= pixels) return font;
+  return fonts_.back().second;
+}
+
+void drawText(ImDrawList& list, const Fonts& fonts, std::string_view text, float pixels, unsigned colour, float x,
+              float y, float width, float height, HAlign h, VAlign v) {
+  if (text.empty() || pixels <= 0.5f) return;
+  ImFont* font = fonts.forSize(pixels);
+  const auto lines = wrapLines(*font, pixels, text, width);
+  const float lineHeight = pixels * 1.15f;
+  const float total = lineHeight * static_cast<float>(lines.size());
+  float top = v == VAlign::Middle ? y + (height - total) / 2 : y;
+  for (const auto& line : lines) {
+    const float w = font->CalcTextSizeA(pixels, FLT_MAX, 0, line.c_str()).x;
+    float left = x;
+    if (h == HAlign::Centre) left = x + (width - w) / 2;
+    if (h == HAlign::Right) left = x + width - w;
+    list.AddText(font, pixels, ImVec2(left, top + (lineHeight - pixels) / 2), colour, line.c_str());
+    top += lineHeight;
+  }
+}
+
+void UiPainter::draw(ImDrawList& list, const engine::Engine& /*engine*/, const std::vector<UiItem>& items,
+                     const UiPointer& pointer, int screenWidth, int screenHeight) {
+  const float scale = engine::UiLayout::forScreen(screenWidth, screenHeight).scale;
+  for (const UiItem& item : items) drawItem(list, item, pointer, scale, screenHeight);
+}
+
+void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight) {
+  const TopLeftRect r = toTopLeft(item.rect, screenHeight);
+  const ImVec2 a(r.x, r.y), b(r.x + r.width, r.y + r.height);
+  const std::optional<UiPointer::Look> look =
+      item.button ? std::optional(pointer.look(*item.button)) : std::nullopt;
+  auto tinted = [&](const engine::Colour& c) { return look ? buttonTint(c, *look) : c; };
+
+  auto drawTextured = [&](const engine::Texture* texture, const engine::Colour& colour) {
+    const unsigned col = packColour(tinted(colour));
+    GLuint id = texture ? textures_.textureFor(*texture) : 0;
+    if (id)
+      list.AddImage(toImTexture(id), a, b, ImVec2(0, 1), ImVec2(1, 0), col);
+    else if (texture && texture->renderTarget)
+      list.AddRectFilled(a, b, packColour({0, 0, 0, colour.a}));  // nothing drawn into it yet
+    else
+      list.AddRectFilled(a, b, col);
+  };
+  if (item.image) drawTextured(item.image->texture.get(), item.image->color);
+  if (item.rawImage) drawTextured(item.rawImage->texture.get(), item.rawImage->color);
+  if (item.button && !item.image && !item.rawImage) {
+    list.AddRectFilled(a, b, packColour(tinted({0.92f, 0.92f, 0.92f, 1})), 6 * scale);
+    list.AddRect(a, b, packColour({0.35f, 0.35f, 0.35f, 1}), 6 * scale, 0, std::max(1.0f, 2 * scale));
+  }
+  if (item.slider) {
+    // A slider the player can drag has a knob; one that only shows a value (a loading bar) is
+    // just its track, filled up to the value.
+    const engine::Slider& s = *item.slider;
+    const float span = s.maxValue - s.minValue;
+    const float t = span != 0 ? clamp01((s.value() - s.minValue) / span) : 0;
+    const float trackH = std::max(4.0f, r.height * (s.interactable ? 0.28f : 0.6f));
+    const float cy = r.y + r.height / 2;
+    const float knob = s.interactable ? std::max(6.0f, std::min(r.height * 0.48f, 40 * scale)) : 0.0f;
+    const float left = r.x + knob * 0.5f, right = r.x + r.width - knob * 0.5f;
+    const float at = left + (right - left) * t;
+    list.AddRectFilled(ImVec2(left, cy - trackH / 2), ImVec2(right, cy + trackH / 2), packColour({0.18f, 0.2f, 0.24f, 0.9f}), trackH / 2);
+    if (at > left)
+      list.AddRectFilled(ImVec2(left, cy - trackH / 2), ImVec2(at, cy + trackH / 2), packColour({0.25f, 0.62f, 1.0f, 1}), trackH / 2);
+    if (s.interactable) {
+      const engine::Colour knobColour = pointer.dragging(s) ? engine::Colour{0.85f, 0.9f, 1, 1} : engine::Colour{1, 1, 1, 1};
+      list.AddCircleFilled(ImVec2(at, cy), knob, packColour(knobColour), 32);
+      list.AddCircle(ImVec2(at, cy), knob, packColour({0.2f, 0.3f, 0.45f, 1}), 32, std::max(1.0f, 2 * scale));
+    }
+  }
+  if (item.text) {
+    const engine::Text& text = *item.text;
+    const HAlign h = text.align == engine::Text::Align::Left ? HAlign::Left
+                     : text.align == engine::Text::Align::Right ? HAlign::Right
+                                                                 : HAlign::Centre;
+    drawText(list, fonts_, text.text, static_cast<float>(text.fontSize) * scale, packColour(text.color), r.x, r.y,
+             r.width, r.height, h, VAlign::Middle);
+  }
+}
+
+void UiPainter::drawLabels(ImDrawList& list, const engine::Gui& gui) {
+  for (const engine::GuiLabel& label : gui.labels()) {
+    using Align = engine::GuiStyle::Align;
+    const Align align = label.style.align;
+    const HAlign h = (align == Align::MiddleCenter || align == Align::UpperCenter) ? HAlign::Centre : HAlign::Left;
+    const VAlign v = (align == Align::MiddleLeft || align == Align::MiddleCenter) ? VAlign::Middle : VAlign::Top;
+    const float pixels = label.style.fontSize > 0 ? static_cast<float>(label.style.fontSize) : 14.0f;
+    drawText(list, fonts_, label.text, pixels, packColour(label.style.colour), label.rect.x, label.rect.y,
+             label.rect.width, label.rect.height, h, v);
+  }
+}
+
+}  // namespace stopline::window

@@ -1,0 +1,62 @@
+#pragma once
+// Draws the UI elements (ui_scene.h) and the GUI pass's labels with Dear ImGui's draw lists,
+// over the 3D view. Text is DejaVu Sans from the ImGui font atlas, sized by the element's
+// fontSize × the canvas scale (labels: their own pixel size).
+//
+// Per element, in this order: its Image (colour, tinting its texture when it has one), its
+// RawImage, its Slider (a track, the filled part up to the value, and a knob when the player
+// can drag it), its Text. A Button
+// tints the Image or RawImage of its own object by its look: lighter under the mouse, darker
+// while pressed, greyed and half transparent when not interactable; a Button with no image of
+// its own gets a plain light face so it can be seen.
+#include <string_view>
+#include <vector>
+
+#include "app/window/gl_textures.h"
+#include "app/window/input.h"
+#include "app/window/ui_scene.h"
+#include "platform/engine/engine.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace stopline::window {
+
+// The colour a button's image shows for a look.
+engine::Colour buttonTint(const engine::Colour& colour, UiPointer::Look look);
+
+// The fonts: DejaVu Sans at a few pixel sizes, the nearest larger one scaled to the size asked.
+class Fonts {
+ public:
+  // Adds the fonts to the current ImGui context's atlas (before the backend builds it).
+  // Falls back to ImGui's built-in font when the file cannot be read.
+  void load(const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ImFont* forSize(float pixels) const;
+
+ private:
+  std::vector<std::pair<float, ImFont*>> fonts_;
+};
+
+// Writes text into a rect (top-left origin, pixels): wrapped at words to the rect's width,
+// the lines aligned left, centred or right (horizontal) and top or middle (vertical).
+enum class HAlign { Left, Centre, Right };
+enum class VAlign { Top, Middle };
+void drawText(ImDrawList& list, const Fonts& fonts, std::string_view text, float pixels, unsigned colour,
+              float x, float y, float width, float height, HAlign h, VAlign v);
+
+unsigned packColour(const engine::Colour& c, float alphaScale = 1);
+
+class UiPainter {
+ public:
+  UiPainter(const Fonts& fonts, GlTextures& textures) : fonts_(fonts), textures_(textures) {}
+  void draw(ImDrawList& list, const engine::Engine& engine, const std::vector<UiItem>& items, const UiPointer& pointer,
+            int screenWidth, int screenHeight);
+  void drawLabels(ImDrawList& list, const engine::Gui& gui);
+
+ private:
+  void drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight);
+  const Fonts& fonts_;
+  GlTextures& textures_;
+};
+
+}  // namespace stopline::window

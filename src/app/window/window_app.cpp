@@ -1,0 +1,461 @@
+#include "app/window/window_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/window/ad_overlay.h"
+#include "app/window/audio_mixer.h"
+#include "app/window/frame_clock.h"
+#include "app/window/game_driver.h"
+#include "app/window/gl.h"
+#include "app/window/input.h"
+#include "app/window/png_file.h"
+#include "app/window/scene_renderer.h"
+#include "app/window/ui_painter.h"
+#include "app/window/ui_scene.h"
+#include "imgui.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/log.h"
+
+namespace stopline::window {
+namespace {
+
+constexpr int kExitWindowFailed = 1;
+constexpr int kExitCannotStart = 3;
+constexpr int kMouse = 0;  // the mouse's finger id
+
+// The engine's input gets the held keys once it has a place for them.
+template <typename In>
+void publishKeys(In& input, const KeyState& keys) {
+  if constexpr (requires { input.keys = keys.all(); }) input.keys = keys.all();
+}
+
+std::string lowerKeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+// SDL, the window and its GL context, ImGui; torn down in reverse.
+class Display {
+ public:
+  bool open(const WindowOptions& o) {
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
+      return false;
+    }
+    sdl_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (o.screenshot)
+      flags |= SDL_WINDOW_HIDDEN;
+    else
+      flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow("Stopline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!window_) {
+      std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
+      return false;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+      std::fprintf(stderr, "stopline: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    SDL_GL_SetSwapInterval(o.screenshot ? 0 : 1);  // vsync while playing
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    imgui_ = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    fonts.load();
+    ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    backends_ = true;
+    return true;
+  }
+
+  ~Display() {
+    if (backends_) {
+      ImGui_ImplOpenGL3_Shutdown();
+      ImGui_ImplSDL2_Shutdown();
+    }
+    if (imgui_) ImGui::DestroyContext();
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_) SDL_Quit();
+  }
+
+  SDL_Window* window() const { return window_; }
+  void drawableSize(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+  }
+
+  Fonts fonts;
+
+ private:
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  bool imgui_ = false;
+  bool backends_ = false;
+};
+
+// A framebuffer the screenshot is drawn into and read back from.
+class Offscreen {
+ public:
+  Offscreen(int w, int h) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colour_);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~Offscreen() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
+  }
+  Offscreen(const Offscreen&) = delete;
+  Offscreen& operator=(const Offscreen&) = delete;
+  bool ok() const { return ok_; }
+  GLuint framebuffer() const { return fbo_; }
+
+ private:
+  GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+  bool ok_ = false;
+};
+
+class WindowGame {
+ public:
+  WindowGame(const WindowOptions& options, Display& display, app::GameSession& session)
+      : options_(options),
+        display_(display),
+        session_(session),
+        presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
+        overlay_(display.fonts),
+        painter_(display.fonts, textures_),
+        bridge_(sounds_, mixer_) {
+    display_.drawableSize(width_, height_);
+    setScreenSize(session_, width_, height_);
+    items_ = collectUi(session_.engine());
+  }
+
+  int play() {
+    AudioDevice device(mixer_);
+    FrameClock clock(kFrameStep, 0.25);
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!quit_) {
+      pollEvents();
+      const Uint64 now = SDL_GetPerformanceCounter();
+      const int frames = clock.advance(static_cast<double>(now - last) / frequency);
+      last = now;
+      display_.drawableSize(width_, height_);
+      for (int i = 0; i < frames && !quit_; ++i) {
+        feedInput();
+        stepFrame(session_, presenter_, width_, height_, clock.step());
+        bridge_.sync(session_.engine().audio());
+        if (session_.engine().quitRequested()) quit_ = true;
+      }
+      items_ = collectUi(session_.engine());
+      draw(0);
+      SDL_GL_SwapWindow(display_.window());
+      // A minimised window is not vsynced: do not spin.
+      if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
+    }
+    mixer_.stopAll();
+    return 0;
+  }
+
+  int screenshot(const std::filesystem::path& file) {
+    runUntil(session_, presenter_, width_, height_, options_.at);
+    items_ = collectUi(session_.engine());
+    Offscreen target(width_, height_);
+    if (!target.ok()) {
+      std::fprintf(stderr, "stopline: cannot draw the screenshot offscreen\n");
+      return kExitWindowFailed;
+    }
+    draw(target.framebuffer());
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::string error;
+    if (!writePng(file, width_, height_, pixels, /*bottomRowFirst=*/true, error)) {
+      std::fprintf(stderr, "stopline: %s\n", error.c_str());
+      return kExitWindowFailed;
+    }
+    return 0;
+  }
+
+ private:
+  void draw(GLuint framebuffer) {
+    renderer_.render(session_.engine(), width_, height_, textures_, framebuffer);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    ImGui::NewFrame();
+    pointer_.refresh(items_);
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    painter_.draw(list, session_.engine(), items_, pointer_, width_, height_);
+    painter_.drawLabels(list, session_.engine().gui());
+    overlay_.draw(*ImGui::GetForegroundDrawList(), session_.ads(), presenter_, width_, height_);
+    ImGui::Render();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width_, height_);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+
+  // What the next engine frame sees of the pointers and keys.
+  void feedInput() {
+    engine::Input& input = session_.engine().input();
+    input.touches = touches_.nextFrame();
+    input.pointer = mouse_;
+    input.pointerDown = touches_.held(kMouse);
+    publishKeys(input, keys_);
+    pointer_.flush(session_.engine());
+  }
+
+  engine::Vec2 toScreen(float x, float y) const { return fromTopLeft(x, y, height_); }
+
+  void pointerDown(int id, float x, float y) {
+    if (overlay_.press(x, y, session_.ads(), presenter_, width_, height_)) {
+      swallowed_.insert(id);
+      return;
+    }
+    const engine::Vec2 p = toScreen(x, y);
+    touches_.press(id, p);
+    pointer_.down(id, p, items_);
+  }
+
+  void pointerMove(int id, float x, float y) {
+    if (swallowed_.count(id)) return;
+    const engine::Vec2 p = toScreen(x, y);
+    touches_.move(id, p);
+    pointer_.move(id, p, items_);
+  }
+
+  void pointerUp(int id, float x, float y) {
+    if (swallowed_.erase(id)) return;
+    const engine::Vec2 p = toScreen(x, y);
+    touches_.release(id, p);
+    pointer_.up(id, p, items_);
+  }
+
+  int fingerId(SDL_FingerID finger) {
+    auto it = fingers_.find(finger);
+    if (it != fingers_.end()) return it->second;
+    int id = 1;
+    std::set<int> used;
+    for (const auto& [f, i] : fingers_) used.insert(i);
+    while (used.count(id)) ++id;
+    fingers_[finger] = id;
+    return id;
+  }
+
+  void loseFocus() {
+    touches_.releaseAll();
+    pointer_.cancelAll();
+    keys_.releaseAll();
+    swallowed_.clear();
+    session_.ads().appWentToBackground();
+  }
+
+  void toggleFullscreen() {
+    SDL_Window* w = display_.window();
+    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  void pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) loseFocus();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            session_.ads().appCameToForeground();
+          if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.hover(std::nullopt);
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          mouse_ = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          pointer_.hover(mouse_);
+          if (touches_.held(kMouse) || swallowed_.count(kMouse))
+            pointerMove(kMouse, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          mouse_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          pointerDown(kMouse, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          pointerUp(kMouse, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          break;
+        case SDL_FINGERDOWN:
+          pointerDown(fingerId(e.tfinger.fingerId), e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_));
+          break;
+        case SDL_FINGERMOTION:
+          pointerMove(fingerId(e.tfinger.fingerId), e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_));
+          break;
+        case SDL_FINGERUP: {
+          const int id = fingerId(e.tfinger.fingerId);
+          pointerUp(id, e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_));
+          fingers_.erase(e.tfinger.fingerId);
+          break;
+        }
+        case SDL_KEYDOWN:
+          if (e.key.repeat) break;
+          if (e.key.keysym.sym == SDLK_F11) toggleFullscreen();
+          keys_.set(lowerKeyName(e.key.keysym.sym), true);
+          break;
+        case SDL_KEYUP: keys_.set(lowerKeyName(e.key.keysym.sym), false); break;
+        default: break;
+      }
+    }
+  }
+
+  const WindowOptions& options_;
+  Display& display_;
+  app::GameSession& session_;
+  GlTextures textures_;
+  SceneRenderer renderer_;
+  AdPresenter presenter_;
+  AdOverlay overlay_;
+  UiPainter painter_;
+  SoundBank sounds_;
+  Mixer mixer_;
+  AudioBridge bridge_;
+  TouchTracker touches_;
+  UiPointer pointer_;
+  KeyState keys_;
+  std::vector<UiItem> items_;
+  std::set<int> swallowed_;
+  std::map<SDL_FingerID, int> fingers_;
+  engine::Vec2 mouse_;
+  int width_ = 1;
+  int height_ = 1;
+  bool quit_ = false;
+};
+
+bool parseNumber(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+int runWindow(const WindowOptions& options) {
+  Display display;
+  if (!display.open(options)) return kExitWindowFailed;
+  std::unique_ptr<app::GameSession> session;
+  try {
+    session = app::bootGame(engine::engine(), bootOptionsFor(options));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
+    return kExitCannotStart;
+  }
+  int code = 0;
+  {
+    WindowGame game(options, display, *session);
+    code = options.screenshot ? game.screenshot(*options.screenshot) : game.play();
+  }
+  session.reset();  // the world goes before the GL context that drew it
+  return code;
+}
+
+bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions& o, std::string& error) {
+  bool atGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    double number = 0;
+    if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--width" || a == "--height") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, number) || number < 64 || number > 16384 || number != static_cast<int>(number)) {
+        error = a + " takes a whole number of pixels from 64 to 16384, not '" + v + "'";
+        return false;
+      }
+      (a == "--width" ? o.width : o.height) = static_cast<int>(number);
+    } else if (a == "--prefs") {
+      if (!value(v)) return false;
+      o.prefsPath = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
+    } else if (a == "--at" || a == "--close-ads-after") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, number) || !(number >= 0) || number > 1e6) {
+        error = a + " takes seconds (0 or more), not '" + v + "'";
+        return false;
+      }
+      if (a == "--at") {
+        o.at = number;
+        atGiven = true;
+      } else {
+        o.closeAdsAfter = number;
+      }
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (atGiven && !o.screenshot) {
+    error = "--at goes with --screenshot FILE";
+    return false;
+  }
+  return true;
+}
+
+const char* windowUsage() {
+  return "  --width W, --height H     the window's size in pixels (default 1280 x 720)\n"
+         "  --fullscreen              fill the screen\n"
+         "  --prefs PATH              the preference store to play with\n"
+         "  --screenshot FILE --at S  draw the frame at S seconds of game time into FILE (PNG) and exit\n"
+         "  --close-ads-after S       close each full-screen test ad after S seconds on screen\n";
+}
+
+}  // namespace stopline::window

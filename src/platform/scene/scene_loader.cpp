@@ -1,0 +1,164 @@
+#include "platform/scene/scene_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/scene/yaml_util.h"
+
+namespace stopline::scene {
+namespace {
+
+std::string readFile(const std::filesystem::path& file, const char* what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SceneError(file.string(), 1, std::string("cannot read the ") + what);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A lookup with nothing in it, for files that name no resources (the scene list).
+class NoAssets : public AssetLookup {
+ public:
+  std::shared_ptr<engine::Resource> resource(std::string_view) const override { return nullptr; }
+  const Tree* templateTree(std::string_view name, std::string& whyNot) const override {
+    whyNot = "unknown template '" + std::string(name) + "'";
+    return nullptr;
+  }
+  std::vector<std::string> names() const override { return {}; }
+};
+
+std::vector<std::filesystem::path> yamlFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::is_directory(folder)) return files;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().extension() == ".yaml") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+SceneLoader::SceneLoader(std::shared_ptr<const AssetLibrary> assets) : assets_(std::move(assets)) {
+  if (!assets_) assets_ = std::make_shared<AssetLibrary>();
+}
+
+std::shared_ptr<const engine::ParsedScene> SceneLoader::parse(const engine::SceneEntry& entry) const {
+  return parseFile(entry.file);
+}
+
+std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesystem::path& file) const {
+  return parseText(readFile(file, "scene file"), file.string());
+}
+
+std::shared_ptr<const ParsedFileScene> SceneLoader::parseText(std::string_view text, const std::string& fileName) const {
+  YAML::Node doc;
+  try {
+    doc = YAML::Load(std::string(text));
+  } catch (const YAML::Exception& e) {
+    throw SceneError(fileName, e.mark.line + 1, e.msg);
+  }
+  Diagnostics diag;
+  TreeParser parser(*assets_, fileName, diag);
+  auto scene = std::make_shared<ParsedFileScene>();
+  scene->file = fileName;
+  scene->assets = assets_;
+  if (!doc.IsMap()) {
+    parser.error(doc, "a scene file is a map with 'objects:' (a list of objects)");
+    diag.throwIfAny();
+  }
+  MapReader top(&parser, doc, "a scene file", {"scene", "objects"});
+  if (top.has("scene") && !top.value("scene").IsScalar())
+    parser.error(top.value("scene"), "'scene' is a title, got " + describe(top.value("scene")));
+  if (!top.has("objects")) {
+    parser.error(doc, "a scene file needs 'objects:' (a list of objects)");
+  } else {
+    const YAML::Node objects = top.value("objects");
+    if (objects.IsSequence()) {
+      for (const auto& o : objects) parser.parseObject(o, scene->tree, -1);
+    } else if (!objects.IsNull()) {
+      parser.error(objects, "'objects' is a list of objects, got " + describe(objects));
+    }
+  }
+  parser.resolve(scene->tree, scene->tree.roots);
+  diag.throwIfAny();
+  return scene;
+}
+
+void SceneLoader::instantiate(const engine::ParsedScene& scene, engine::Engine& engine) const {
+  const auto* file = dynamic_cast<const ParsedFileScene*>(&scene);
+  if (!file) throw std::logic_error("the scene loader was given a scene it did not read");
+  buildTree(file->tree, file->tree.roots, engine, nullptr);
+}
+
+std::vector<engine::SceneEntry> readSceneList(const std::filesystem::path& file) {
+  const std::string fileName = file.string();
+  YAML::Node doc;
+  try {
+    doc = YAML::Load(readFile(file, "scene list"));
+  } catch (const YAML::Exception& e) {
+    throw SceneError(fileName, e.mark.line + 1, e.msg);
+  }
+  NoAssets none;
+  Diagnostics diag;
+  TreeParser p(none, fileName, diag);
+  std::vector<engine::SceneEntry> scenes;
+  MapReader top(&p, doc, "the scene list", {"scenes"});
+  const YAML::Node list = top.value("scenes");
+  if (!doc.IsMap() || !top.has("scenes") || !list.IsSequence()) {
+    p.error(doc, "the scene list is a map with 'scenes:', a list of {name: ..., file: ...}");
+    diag.throwIfAny();
+  }
+  for (const auto& item : list) {
+    if (!item.IsMap()) {
+      p.error(item, "a scene is {name: ..., file: ...}, got " + describe(item));
+      continue;
+    }
+    MapReader entry(&p, item, "a scene", {"name", "file"});
+    if (!entry.has("name") || !entry.has("file")) {
+      p.error(item, "a scene needs a 'name' and a 'file'");
+      continue;
+    }
+    const YAML::Node name = entry.value("name"), path = entry.value("file");
+    if (!name.IsScalar() || name.Scalar().empty()) {
+      p.error(name, "'name' is the scene's name, got " + describe(name));
+      continue;
+    }
+    if (!path.IsScalar() || path.Scalar().empty()) {
+      p.error(path, "'file' is a scene file, got " + describe(path));
+      continue;
+    }
+    if (std::any_of(scenes.begin(), scenes.end(), [&](auto& s) { return s.name == name.Scalar(); })) {
+      p.error(name, "the scene name '" + name.Scalar() + "' is in the list twice");
+      continue;
+    }
+    std::filesystem::path sceneFile = file.parent_path() / path.Scalar();
+    if (!std::filesystem::is_regular_file(sceneFile)) {
+      p.error(path, "no scene file '" + sceneFile.string() + "'");
+      continue;
+    }
+    scenes.push_back({name.Scalar(), sceneFile, {}});
+  }
+  diag.throwIfAny();
+  return scenes;
+}
+
+std::filesystem::path defaultAssetsDir() { return STOPLINE_ASSETS_DIR; }
+
+GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
+  GameAssets game;
+  game.library = std::make_shared<AssetLibrary>();
+  auto files = yamlFilesIn(assetsDir / "resources");
+  auto templates = yamlFilesIn(assetsDir / "templates");
+  files.insert(files.end(), templates.begin(), templates.end());
+  game.library->loadFiles(files);
+  game.scenes = readSceneList(assetsDir / "scenes" / "scenes.yaml");
+  game.loader = std::make_shared<SceneLoader>(game.library);
+  game.library->addTo(engine);
+  engine.setSceneList(game.scenes);
+  engine.setSceneSource(game.loader);
+  return game;
+}
+
+}  // namespace stopline::scene

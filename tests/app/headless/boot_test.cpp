@@ -1,0 +1,102 @@
+// Booting as a player's process starts: a fresh store (or the player's), the services, the
+// first scene; and nothing left behind when the session ends.
+#include "app/headless/boot.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/global_script.h"
+#include "fixture.h"
+#include "platform/appservices/app_services.h"
+#include "platform/engine/prefs.h"
+
+namespace stopline::test::runner {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class BootTest : public RunnerTest {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("stopline-boot-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  app::BootOptions options() const {
+    app::BootOptions o;
+    o.scenes = fixtureScenes();
+    return o;
+  }
+  fs::path dir_;
+};
+
+TEST_F(BootTest, AFreshRunGetsATemporaryStoreThatGoesWithIt) {
+  GlobalScript::Selected_Taxi = 3;  // left over from an earlier run in this process
+  app::BootOptions o = options();
+  o.initialPrefs = {{"CoinNo", 900}, {"musicvolume", 0.5f}};
+  o.appServicesStatus = 3;
+  auto session = app::bootGame(engine::engine(), o);
+
+  fs::path file = session->prefsFile();
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(engine::engine().prefs().file(), file);
+  auto entries = engine::engine().prefs().entries();
+  EXPECT_EQ(entries.at("CoinNo"), engine::PrefValue(900));
+  EXPECT_EQ(entries.at("musicvolume"), engine::PrefValue(0.5f));
+  EXPECT_EQ(GlobalScript::Selected_Taxi, 0);
+  EXPECT_EQ(engine::engine().activeSceneName(), "Splash");
+  EXPECT_EQ(engine::engine().time().timeScale, 1.0f);
+  EXPECT_EQ(engine::engine().service<adsdk::AdSdk>(), &session->ads());
+  EXPECT_EQ(session->ads().network().clock, adsdk::NetworkClock::Driven);
+  ASSERT_NE(engine::engine().service<appservices::AppServices>(), nullptr);
+  EXPECT_EQ(static_cast<int>(engine::engine().service<appservices::AppServices>()->checkStatus()), 3);
+
+  session.reset();
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
+  app::RunOptions run;
+  run.prefsPath = dir_ / "profile" / "prefs.db";
+  run.scenes = fixtureScenes();
+  auto r = app::runScenarioText("name: t\nprefs: {CoinNo: 900}\nsteps:\n  - set_pref: {RemoveAds: 1}\n", "t.yaml", run);
+  ASSERT_EQ(r.exitCode, app::kExitPassed) << r.message;
+  auto store = engine::PreferenceStore::open(*run.prefsPath);
+  EXPECT_EQ(store->getInt("CoinNo"), 900);
+  EXPECT_EQ(store->getInt("RemoveAds"), 1);
+  store.reset();
+
+  // A fresh run does not see it.
+  auto fresh = run;
+  fresh.prefsPath.reset();
+  auto again = app::runScenarioText("name: t\nsteps:\n  - expect: {pref: RemoveAds, absent: true}\n", "t.yaml", fresh);
+  EXPECT_EQ(again.exitCode, app::kExitPassed) << again.message;
+}
+
+TEST_F(BootTest, AGameThatCannotStartIsExitStatusThree) {
+  {
+    std::ofstream damaged(dir_ / "damaged.db");
+    damaged << "this is not a preference store";
+  }
+  app::RunOptions run;
+  run.prefsPath = dir_ / "damaged.db";
+  run.scenes = fixtureScenes();
+  auto r = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
+  EXPECT_EQ(r.exitCode, app::kExitCannotStart);
+  EXPECT_THAT(r.message, HasSubstr("t.yaml: the game could not start: "));
+  EXPECT_THAT(r.message, HasSubstr("damaged.db"));
+
+  app::RunOptions noScenes;
+  noScenes.scenes = std::vector<engine::SceneEntry>{};
+  auto empty = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", noScenes);
+  EXPECT_EQ(empty.exitCode, app::kExitCannotStart);
+  EXPECT_THAT(empty.message, HasSubstr("the first scene could not be loaded"));
+}
+
+}  // namespace
+}  // namespace stopline::test::runner
