@@ -288,7 +288,7 @@ void AdsManager::HandleAdDidDismissFullScreenContentForAppOpenAd() {
 
 void AdsManager::HandleAdFailedToPresentFullScreenContentForAppOpenAd(const adsdk::AdError& error) {
   engine::log::errorf("Failed to present the ad (reason: {})", error.message());
-  // The flag is left alone: an ad that fails to present never appeared.
+  // isShowingAppOpenAd stays as it is: a failure comes instead of the presentation.
   thisAppOpenAd.reset();
   LoadAppOpenAd();
   ShowBannersForAppOpenAd();

@@ -600,6 +600,20 @@ std::shared_ptr<SceneLoad> Engine::loadSceneInBackground(std::string_view name) 
   return loadSceneInBackground(index);
 }
 
+namespace {
+// A scene file with several mistakes reports one per line; each becomes its own error line.
+void logLoadFailure(std::string_view scene, std::string_view what) {
+  std::size_t start = 0;
+  while (start <= what.size()) {
+    std::size_t end = what.find('\n', start);
+    std::string_view line = what.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!line.empty()) log::errorf("Scene '{}' couldn't be loaded: {}", scene, line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+}  // namespace
+
 void Engine::pollLoads() {
   for (auto& load : loads_) {
     if (load->done_ || load->failed_) continue;
@@ -609,7 +623,7 @@ void Engine::pollLoads() {
       try {
         load->parsed_ = load->parsing_.get();
       } catch (const std::exception& e) {
-        log::errorf("Scene '{}' couldn't be loaded: {}", scenes_[load->buildIndex_].name, e.what());
+        logLoadFailure(scenes_[load->buildIndex_].name, e.what());
         load->failed_ = true;
         continue;
       }
@@ -631,7 +645,7 @@ void Engine::applySceneChange() {
       if (!source_) throw std::logic_error("no scene source");
       parsed = source_->parse(e);
     } catch (const std::exception& ex) {
-      log::errorf("Scene '{}' couldn't be loaded: {}", e.name, ex.what());
+      logLoadFailure(e.name, ex.what());
       return;
     }
   }

@@ -1,9 +1,6 @@
 #include "platform/scene/scene_tree.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <map>
 #include <mutex>
 
