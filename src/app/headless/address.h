@@ -72,14 +72,11 @@ Address parsePathAddress(std::string_view path);
 struct Resolved {
   enum class Kind { Empty, Object, Component, Value, Resource };
   Kind kind = Kind::Empty;
-  engine::Object* object = nullptr;        // Object, and the object of a Component
+  engine::Object* object = nullptr;        // Object, and the object of a Component; else null
   engine::Component* component = nullptr;  // Component
   engine::Value value;                     // Value
   const engine::FieldInfo* field = nullptr;  // Value: its description (enum names), when known
   std::shared_ptr<engine::Resource> resource;
-
-  // The object it names: itself, or a component's object. Null for values and empty references.
-  engine::Object* asObject() const { return object; }
 };
 
 // Resolves the address against the engine's live objects. An empty reference at the end of the

@@ -1,6 +1,8 @@
 #include "app/headless/runner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <fmt/format.h>
@@ -22,47 +24,17 @@ namespace {
 
 constexpr double kTolerance = 1e-4;
 
-std::optional<long long> asInteger(const Literal& l) {
-  if (l.kind != Literal::Kind::Scalar || l.scalar.empty()) return std::nullopt;
-  std::size_t used = 0;
-  try {
-    long long v = std::stoll(l.scalar, &used);
-    if (used == l.scalar.size()) return v;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-std::optional<double> asNumber(const Literal& l) {
-  if (l.kind != Literal::Kind::Scalar || l.scalar.empty()) return std::nullopt;
-  std::size_t used = 0;
-  try {
-    double v = std::stod(l.scalar, &used);
-    if (used == l.scalar.size() && std::isfinite(v)) return v;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-std::optional<bool> asBool(const Literal& l) {
-  if (l.kind != Literal::Kind::Scalar) return std::nullopt;
-  std::string s;
-  for (char c : l.scalar) s.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  if (s == "true" || s == "yes" || s == "on") return true;
-  if (s == "false" || s == "no" || s == "off") return false;
-  return std::nullopt;
-}
-
 bool near(double a, double b) { return std::fabs(a - b) <= kTolerance; }
 
-bool numbersMatch(const Literal& l, const std::vector<float>& values, float defaultLast) {
+// [x, y, z] or [r, g, b(, a)]: a colour written without alpha has alpha 1.
+bool numbersMatch(const Literal& l, const std::vector<float>& values, float missingAlpha) {
   if (l.kind != Literal::Kind::List) return false;
   std::size_t n = values.size();
   if (l.items.size() != n && !(l.items.size() + 1 == n && n == 4)) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    double want = defaultLast;
+    double want = missingAlpha;
     if (i < l.items.size()) {
-      auto x = asNumber(l.items[i]);
+      auto x = l.items[i].asNumber();
       if (!x) return false;
       want = *x;
     }
@@ -74,7 +46,7 @@ bool numbersMatch(const Literal& l, const std::vector<float>& values, float defa
 bool valueMatches(const Value& value, const engine::FieldInfo* field, const Literal& l);
 
 bool enumMatches(int value, const engine::EnumInfo* info, const Literal& l) {
-  if (auto i = asInteger(l)) return *i == value;
+  if (auto i = l.asInteger()) return *i == value;
   if (info && l.kind == Literal::Kind::Scalar)
     if (auto v = info->valueOf(l.scalar)) return *v == value;
   return false;
@@ -93,13 +65,13 @@ bool valueMatches(const Value& value, const engine::FieldInfo* field, const Lite
           return l.kind == Literal::Kind::Null;
         } else if constexpr (std::is_same_v<T, int>) {
           if (field && field->kind == engine::FieldKind::Enum) return enumMatches(x, field->enumInfo, l);
-          auto n = asNumber(l);
+          auto n = l.asNumber();
           return n && near(x, *n);
         } else if constexpr (std::is_same_v<T, float>) {
-          auto n = asNumber(l);
+          auto n = l.asNumber();
           return n && near(x, *n);
         } else if constexpr (std::is_same_v<T, bool>) {
-          auto b = asBool(l);
+          auto b = l.asBool();
           return b && *b == x;
         } else if constexpr (std::is_same_v<T, std::string>) {
           return l.kind == Literal::Kind::Scalar && l.scalar == x;
@@ -197,9 +169,11 @@ class Runner {
  private:
   void frame() { session_.frame(dt_); }
 
+  // The frames that make up `seconds` of frame time (a sum of frame times lands a hair off).
   int framesFor(double seconds) const {
     double n = std::ceil(seconds / dt_ - 1e-6);
-    return n <= 0 ? 0 : static_cast<int>(n);
+    if (!(n > 0)) return 0;
+    return n >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
   }
 
   static Shortfall shortOf(const std::string& expected, const std::string& got) {
@@ -247,8 +221,8 @@ class Runner {
       case Step::Kind::Touch: return touch(s);
       case Step::Kind::DriveTo:
       case Step::Kind::Drive:
-        // Refused when the file is read (missingForStep); nothing to drive with yet.
-        return shortOf("the vehicle physics", "a build without it");
+        // Refused when the file is read (missingForStep): nothing drives the vehicles yet.
+        return shortOf("a build with the vehicle physics", "one without it");
       case Step::Kind::Fingers: {
         auto& touches = engine_.input().touches;
         touches.clear();
@@ -316,12 +290,12 @@ class Runner {
     switch (s.pressOp->arg) {
       case engine::ArgKind::None: return true;
       case engine::ArgKind::Int: {
-        auto want = asInteger(l);
+        auto want = l.asInteger();
         const int* have = std::get_if<int>(&v.v);
         return want && *want == (have ? *have : 0);
       }
       case engine::ArgKind::Float: {
-        auto want = asNumber(l);
+        auto want = l.asNumber();
         double have = 0;
         if (auto* f = std::get_if<float>(&v.v)) have = *f;
         else if (auto* i = std::get_if<int>(&v.v)) have = *i;
@@ -543,7 +517,7 @@ class Runner {
         if (it != entries.end())
           have = std::holds_alternative<int>(it->second) ? std::get<int>(it->second) : std::get<float>(it->second);
         if (it == entries.end()) o.got += " (reads 0)";
-        auto want = asNumber(*c.equals);
+        auto want = c.equals->asNumber();
         o.holds = want && near(have, *want);
         break;
       }

@@ -299,9 +299,9 @@ class Reader {
     if (!haveName) failLine(1, "missing 'name'");
     if (!haveSteps) failLine(1, "missing 'steps'");
     if (!steps.IsNull() && !steps.IsSequence()) fail(steps, "steps must be a list");
-    int number = 0;
+    int position = 0;
     if (steps.IsSequence())
-      for (const auto& node : steps) s.steps.push_back(readStep(node, ++number));
+      for (const auto& node : steps) s.steps.push_back(readStep(node, ++position));
     for (const Step& step : s.steps)
       if (auto missing = missingForStep(step))
         failLine(step.line, fmt::format("step {} ({}): {}", step.number, stepKindName(step.kind), *missing));
@@ -633,12 +633,12 @@ class Reader {
 
   // ---- steps ----
 
-  Step readStep(const YAML::Node& node, int number) const {
+  Step readStep(const YAML::Node& node, int position) const {
     if (!node.IsMap() || node.size() != 1)
-      fail(node, fmt::format("step {}: a step is a map with one key, such as 'wait: 2' (steps: {})", number,
+      fail(node, fmt::format("step {}: a step is a map with one key, such as 'wait: 2' (steps: {})", position,
                              namesOf(stepKinds())));
     Step s;
-    s.number = number;
+    s.number = position;
     s.line = lineOf(node);
     const YAML::Node key = node.begin()->first;
     const YAML::Node v = node.begin()->second;
@@ -649,12 +649,12 @@ class Reader {
         s.kind = kind;
         found = true;
       }
-    if (!found) fail(key, fmt::format("step {}: unknown step '{}' (steps: {})", number, k, namesOf(stepKinds())));
-    std::string what = fmt::format("step {} ({})", number, k);
+    if (!found) fail(key, fmt::format("step {}: unknown step '{}' (steps: {})", position, k, namesOf(stepKinds())));
+    std::string what = fmt::format("step {} ({})", position, k);
 
     switch (s.kind) {
       case Step::Kind::Wait:
-        s.seconds = number_(key, v, what + ": the seconds to wait");
+        s.seconds = number(key, v, what + ": the seconds to wait");
         if (s.seconds < 0) fail(v, what + ": the seconds to wait must not be negative");
         break;
       case Step::Kind::Frames:
@@ -666,7 +666,7 @@ class Reader {
         if (v.IsMap())
           for (auto it = v.begin(); it != v.end(); ++it)
             if (it->first.Scalar() == "within") {
-              s.seconds = number_(it->first, it->second, what + ": within");
+              s.seconds = number(it->first, it->second, what + ": within");
               if (s.seconds <= 0) fail(it->second, what + ": within must be above 0 seconds");
             }
         s.conditions.push_back(condition(where(key, v), {"within"}));
@@ -682,7 +682,7 @@ class Reader {
             s.at = objectAddress(kn, value);
             haveAt = true;
           } else {
-            s.value = static_cast<float>(number_(kn, value, what + ": value"));
+            s.value = static_cast<float>(number(kn, value, what + ": value"));
             haveValue = true;
           }
         });
@@ -694,7 +694,7 @@ class Reader {
           if (f == "at") {
             s.at = objectAddress(kn, value);
           } else {
-            double n = number_(kn, value, what + ": " + f);
+            double n = number(kn, value, what + ": " + f);
             if (n < 0 || n > 1) fail(value, fmt::format("{}: {} is a fraction of the rect, from 0 to 1", what, f));
             (f == "x" ? s.x : s.y) = static_cast<float>(n);
           }
@@ -712,7 +712,7 @@ class Reader {
           else if (f == "at") s.at = objectAddress(kn, value);
           else if (f == "by") s.by = objectAddress(kn, value);
           else {
-            s.seconds = number_(kn, value, what + ": within");
+            s.seconds = number(kn, value, what + ": within");
             if (s.seconds <= 0) fail(value, what + ": within must be above 0 seconds");
           }
         });
@@ -728,7 +728,7 @@ class Reader {
                        s.by = objectAddress(kn, value);
                        return;
                      }
-                     double n = number_(kn, value, what + ": " + f);
+                     double n = number(kn, value, what + ": " + f);
                      if (f == "seconds") {
                        if (n <= 0) fail(value, what + ": seconds must be above 0");
                        s.seconds = n;
@@ -795,10 +795,6 @@ class Reader {
     return s;
   }
 
-  double number_(const YAML::Node& key, const YAML::Node& v, const std::string& what) const {
-    return number(key, v, what);
-  }
-
   void readPress(Step& s, const YAML::Node& key, const YAML::Node& v, const std::string& what) const {
     auto readCall = [&](const YAML::Node& at, const std::string& text) {
       auto dot = text.rfind('.');
@@ -862,6 +858,12 @@ class Reader {
 };
 
 }  // namespace
+
+std::optional<long long> Literal::asInteger() const {
+  return kind == Kind::Scalar ? parseInteger(scalar) : std::nullopt;
+}
+std::optional<double> Literal::asNumber() const { return kind == Kind::Scalar ? parseNumber(scalar) : std::nullopt; }
+std::optional<bool> Literal::asBool() const { return kind == Kind::Scalar ? parseBoolean(scalar) : std::nullopt; }
 
 Scenario parseScenario(std::string_view yaml, const std::string& file) { return Reader(file).read(yaml); }
 

@@ -32,6 +32,10 @@ struct Literal {
   bool quoted = false;         // Scalar: written in quotes (always a string)
   std::vector<Literal> items;  // List
   std::string describe() const;
+  // The scalar read as a whole number, a number or true/false; empty when it is not one.
+  std::optional<long long> asInteger() const;
+  std::optional<double> asNumber() const;
+  std::optional<bool> asBool() const;
 };
 
 struct Condition {

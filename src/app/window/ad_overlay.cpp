@@ -109,7 +109,7 @@ void AdOverlay::draw(ImDrawList& list, const adsdk::AdSdk& sdk, const AdPresente
     list.AddRectFilled(ImVec2(x + border, y + border), ImVec2(x + border + badgeW, y + border + badgeH), packColour(kTestAdStripe));
     drawText(list, fonts_, "Test Ad", badgeH * 0.7f, packColour({0.1f, 0.1f, 0.1f, 1}), x + border, y + border, badgeW,
              badgeH, HAlign::Centre, VAlign::Middle);
-    const std::string line = fmt::format("Test banner {}x{} · {}", b.sizeDp.width, b.sizeDp.height, b.adUnitId);
+    const std::string line = fmt::format("Test banner {}x{}\n{}", b.sizeDp.width, b.sizeDp.height, b.adUnitId);
     drawText(list, fonts_, line, std::min(h * 0.28f, 26 * scale), packColour({0.2f, 0.2f, 0.25f, 1}), x + badgeW + 2 * border,
              y + border, w - badgeW - 3 * border, h - 2 * border, HAlign::Centre, VAlign::Middle);
   }

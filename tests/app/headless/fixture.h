@@ -10,6 +10,7 @@
 //     Play                 Button -> RunnerMenu.Open
 //     Level2 / Level5      Button -> RunnerMenu.OpenLevel(2) / (5, not interactable)
 //     Next / Later         Button -> RunnerMenu.Next (loads "Second") / RunnerMenu.Later
+//     Bus2                 Button -> RunnerMenu.PickBus(2) (GlobalScript.Selected_Bus)
 //     Hidden (inactive)    Button -> RunnerMenu.Open
 //     Coins                Text "500"
 //     Volume               Slider -> RunnerMenu.SetVolume

@@ -141,6 +141,7 @@ void buildSplash(Engine& e) {
   button(e, canvas, "Level5", menu, "OpenLevel", Value{5}).interactable = false;
   button(e, canvas, "Next", menu, "Next");
   button(e, canvas, "Later", menu, "Later");
+  button(e, canvas, "Bus2", menu, "PickBus", Value{2});
   button(e, canvas, "Hidden", menu, "Open").object().setActive(false);
   button(e, canvas, "LoadAd", ads, "LoadInterstitial");
   button(e, canvas, "ShowAd", ads, "ShowInterstitial");

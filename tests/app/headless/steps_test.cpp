@@ -196,10 +196,11 @@ TEST_F(StepsTest, ExpectReportsTheFirstConditionThatFails) {
            "test.yaml:3: step 1 (expect): expected time scale 0, got time scale 1");
 }
 
-TEST_F(StepsTest, OpsReachTheProcessWideInts) {
-  // PickBus has no button: the global int stays 0 for the run, and a fresh run starts at 0 too.
-  GlobalScript::Selected_Bus = 4;
-  pass("- expect: {value: GlobalScript.Selected_Bus, equals: 0}");
+TEST_F(StepsTest, GlobalScriptIntsStartAtZeroAndFollowTheGame) {
+  GlobalScript::Selected_Bus = 4;  // left over from an earlier run in this process
+  pass(R"(- expect: {value: GlobalScript.Selected_Bus, equals: 0}
+- press: {call: RunnerMenu.PickBus, arg: 2}
+- expect: {value: GlobalScript.Selected_Bus, equals: 2})");
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 //
 // What depends on the game's scenes (marked "Scene:" below): the splash asks for the app-open
 // ad at 6 s and for the top-left and top-right banners at 7 s, and the main menu is loaded at
-// 7.5 s. Without a display, or without the binary (STOPLINE_TEST_BINARY), the tests skip.
+// 7.5 s. Without a display, or without the binary (STOPLINE_TEST_BINARY) or its window options
+// on the command line, the tests skip.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,10 +60,21 @@ std::string str(Rgb c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-std::string quoted(const std::string& s) {
+std::string shellQuoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// Runs a shell command; its standard output and error.
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 class ScreenshotTest : public ::testing::Test {
@@ -72,6 +85,10 @@ class ScreenshotTest : public ::testing::Test {
     const char* binary = std::getenv("STOPLINE_TEST_BINARY");
     if (!binary || !fs::exists(binary)) GTEST_SKIP() << "STOPLINE_TEST_BINARY does not name the game binary";
     binary_ = binary;
+    // The command line must know the window's options (they come with the window front-end).
+    const std::string help = capture(shellQuoted(binary_) + " --help");
+    if (help.find("--screenshot") == std::string::npos)
+      GTEST_SKIP() << "this binary's command line has no --screenshot option yet";
     dir_ = fs::temp_directory_path() / ("stopline-shot-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
@@ -93,12 +110,12 @@ class ScreenshotTest : public ::testing::Test {
     // at exit, and what they keep can then no longer be told apart from the game's own. The
     // game's code is leak-checked in this process (runHere) and by the other tests.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    cmd << "ASAN_OPTIONS=" << quoted(std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0") << " "
-        << quoted(binary_) << " --width " << kWidth << " --height " << kHeight
-        << " --prefs " << quoted((dir_ / ("prefs-" + std::to_string(at) + ".db")).string()) << " --screenshot "
-        << quoted(png.string()) << " --at " << at;
-    for (const auto& e : extra) cmd << " " << quoted(e);
-    cmd << " >" << quoted((dir_ / "out.log").string()) << " 2>&1";
+    cmd << "ASAN_OPTIONS=" << shellQuoted(std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0") << " "
+        << shellQuoted(binary_) << " --width " << kWidth << " --height " << kHeight
+        << " --prefs " << shellQuoted((dir_ / ("prefs-" + std::to_string(at) + ".db")).string()) << " --screenshot "
+        << shellQuoted(png.string()) << " --at " << at;
+    for (const auto& e : extra) cmd << " " << shellQuoted(e);
+    cmd << " >" << shellQuoted((dir_ / "out.log").string()) << " 2>&1";
     const int status = std::system(cmd.str().c_str());
     std::ifstream log(dir_ / "out.log");
     std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -143,14 +160,14 @@ class ScreenshotTest : public ::testing::Test {
 
   // Over a grid of points: where the topmost element is a plain, opaque image (no texture, no
   // text, not a button or slider), the picture shows exactly its colour; where nothing of the UI
-  // is and a camera draws to the screen, the picture shows the sky or the ground, not an empty
-  // frame. Returns how many points showed a panel colour.
+  // is and a camera draws to the screen, the picture shows the 3D view (sky, ground, the
+  // scene), not an empty frame. Returns how many points showed a panel colour.
   int checkPanelsAndBackdrop(const PngImage& png) {
     const auto items = collectUi(session_->engine());
     bool screenCamera = false;
     for (auto* c : camerasInDrawOrder(session_->engine())) screenCamera = screenCamera || !c->targetTexture;
     const Rgb emptyFrame = expectedRgb({0.05f, 0.05f, 0.06f, 1});
-    int panelPoints = 0;
+    int panelPoints = 0, backdropPoints = 0, drawnBackdrop = 0;
     for (int gy = 0; gy < 18; ++gy)
       for (int gx = 0; gx < 32; ++gx) {
         const int x = (2 * gx + 1) * kWidth / 64, y = (2 * gy + 1) * kHeight / 36;  // top-left origin
@@ -159,9 +176,8 @@ class ScreenshotTest : public ::testing::Test {
         const UiItem* top = topmostAt(items, p);
         const Rgb got = pixel(png, x, y);
         if (!top) {
-          if (screenCamera) {
-            EXPECT_FALSE(near(got, emptyFrame, 2)) << "no sky or ground at (" << x << ", " << y << ")";
-          }
+          ++backdropPoints;
+          if (!near(got, emptyFrame, 2)) ++drawnBackdrop;
           continue;
         }
         const bool plain = top->image && !top->image->texture && !top->text && !top->button && !top->slider &&
@@ -180,6 +196,12 @@ class ScreenshotTest : public ::testing::Test {
                                      << ", got " << str(got);
         ++panelPoints;
       }
+    // A dark wall may match an empty frame here and there; a view that drew nothing matches it
+    // everywhere.
+    if (screenCamera && backdropPoints > 0) {
+      EXPECT_GE(drawnBackdrop * 4, backdropPoints) << "no sky or ground behind the UI: " << drawnBackdrop << " of "
+                                                   << backdropPoints << " points show the 3D view";
+    }
     return panelPoints;
   }
 
