@@ -39,5 +39,9 @@ int main(int argc, char** argv) {
 #ifdef STOPLINE_WINDOW_ENTRY
   if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
 #endif
+  if (options.screenshot) {
+    std::cerr << "stopline: --screenshot needs a display and the window front-end (try xvfb-run)\n";
+    return kExitInvalid;
+  }
   return runHeadless(options, std::cerr);
 }

@@ -12,6 +12,17 @@
 
 namespace stopline::app {
 
+namespace {
+// A finite number above 0 (or at least 0 when zero is allowed).
+double number(std::string_view option, const std::string& text, bool zeroAllowed) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 || (!zeroAllowed && v == 0))
+    throw UsageError(fmt::format("{} needs a number {} 0, not '{}'", option, zeroAllowed ? "of at least" : "above", text));
+  return v;
+}
+}  // namespace
+
 LaunchOptions parseCommandLine(int argc, const char* const* argv) {
   LaunchOptions o;
   for (int i = 1; i < argc; ++i) {
@@ -43,16 +54,27 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
     } else if (name == "--log") {
       o.logFile = takeValue();
     } else if (name == "--dt") {
-      std::string text = takeValue();
-      char* end = nullptr;
-      double dt = std::strtod(text.c_str(), &end);
-      if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(dt) || dt <= 0)
-        throw UsageError(fmt::format("--dt needs a frame time in seconds above 0, not '{}'", text));
-      o.dt = dt;
+      o.dt = number(name, takeValue(), false);
+    } else if (name == "--width" || name == "--height") {
+      double size = number(name, takeValue(), false);
+      if (size != std::floor(size) || size > 16384)
+        throw UsageError(fmt::format("{} needs a whole number of pixels", name));
+      (name == "--width" ? o.width : o.height) = static_cast<int>(size);
+    } else if (name == "--fullscreen") {
+      noValue();
+      o.fullscreen = true;
+    } else if (name == "--screenshot") {
+      o.screenshot = takeValue();
+    } else if (name == "--at") {
+      o.at = number(name, takeValue(), true);
+    } else if (name == "--close-ads-after") {
+      o.closeAdsAfter = number(name, takeValue(), true);
     } else {
       throw UsageError(fmt::format("unknown option '{}'", arg));
     }
   }
+  if (o.at && !o.screenshot) throw UsageError("--at goes with --screenshot");
+  if (o.screenshot && !o.at) throw UsageError("--screenshot needs --at SECONDS");
   return o;
 }
 
@@ -69,6 +91,13 @@ Stopline, a 3D bus and taxi driving and parking game.
                     window default: the player's own store)
   --dt SECONDS      the frame time of a headless run (default: the file's dt, else 1/30)
   --log FILE        write the game's log to FILE instead of standard output
+  --width W         the window's width in pixels (default 1280)
+  --height H        the window's height in pixels (default 720)
+  --fullscreen      play full screen (F11 switches)
+  --screenshot FILE render the frame at game time --at SECONDS to a PNG file and exit
+  --at SECONDS      with --screenshot: when
+  --close-ads-after SECONDS
+                    with --screenshot: close each full-screen test ad after that long
   --help            show this help
 
 Exit status of a headless run: 0 every step held; 1 a step fell short (one line on standard

@@ -1,6 +1,9 @@
 #pragma once
 // The command line of the stopline binary, shared by both front-ends:
-//   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE] | --help
+//   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+//   stopline [--width W] [--height H] [--fullscreen] [--prefs PATH]
+//            [--screenshot FILE --at SECONDS [--close-ads-after SECONDS]]
+//   stopline --help
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -21,6 +24,12 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> prefsPath;
   std::optional<double> dt;
   std::optional<std::filesystem::path> logFile;
+  // The window's options.
+  std::optional<int> width, height;
+  bool fullscreen = false;
+  std::optional<std::filesystem::path> screenshot;
+  std::optional<double> at;
+  std::optional<double> closeAdsAfter;
 };
 
 // Throws UsageError naming what is wrong.

@@ -6,30 +6,16 @@
 
 namespace stopline::window {
 
-// The window's options from the command line. Each window option is taken when the command line
-// carries it: width, height, fullscreen, screenshot, at, closeAdsAfter.
-template <typename Launch>
-WindowOptions windowOptionsFrom(const Launch& launch) {
+// The window's options from the command line.
+inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   WindowOptions o;
   o.prefsPath = launch.prefsPath;
-  if constexpr (requires { o.width = *launch.width; }) {
-    if (launch.width) o.width = *launch.width;
-  } else if constexpr (requires { o.width = launch.width; }) {
-    o.width = launch.width;
-  }
-  if constexpr (requires { o.height = *launch.height; }) {
-    if (launch.height) o.height = *launch.height;
-  } else if constexpr (requires { o.height = launch.height; }) {
-    o.height = launch.height;
-  }
-  if constexpr (requires { o.fullscreen = launch.fullscreen; }) o.fullscreen = launch.fullscreen;
-  if constexpr (requires { o.screenshot = launch.screenshot; }) o.screenshot = launch.screenshot;
-  if constexpr (requires { o.at = *launch.at; }) {
-    if (launch.at) o.at = *launch.at;
-  } else if constexpr (requires { o.at = launch.at; }) {
-    o.at = launch.at;
-  }
-  if constexpr (requires { o.closeAdsAfter = launch.closeAdsAfter; }) o.closeAdsAfter = launch.closeAdsAfter;
+  if (launch.width) o.width = *launch.width;
+  if (launch.height) o.height = *launch.height;
+  o.fullscreen = launch.fullscreen;
+  o.screenshot = launch.screenshot;
+  if (launch.at) o.at = *launch.at;
+  o.closeAdsAfter = launch.closeAdsAfter;
   return o;
 }
 

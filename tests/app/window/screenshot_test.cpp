@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,49 +159,89 @@ class ScreenshotTest : public ::testing::Test {
     return false;
   }
 
-  // Over a grid of points: where the topmost element is a plain, opaque image (no texture, no
-  // text, not a button or slider), the picture shows exactly its colour; where nothing of the UI
-  // is and a camera draws to the screen, the picture shows the 3D view (sky, ground, the
-  // scene), not an empty frame. Returns how many points showed a panel colour.
+  // Where a text's letters may be drawn: its lines' estimated box in its rect, with a margin.
+  static engine::Rect letterBox(const UiItem& t, float scale) {
+    const float px = static_cast<float>(t.text->fontSize) * scale;
+    std::size_t lines = 1, longest = 0, current = 0;
+    for (char c : t.text->text) {
+      if (c == '\n') {
+        ++lines;
+        current = 0;
+      } else {
+        longest = std::max(longest, ++current);
+      }
+    }
+    float w = 0.62f * px * static_cast<float>(longest);
+    if (t.rect.width > 0 && w > t.rect.width) {
+      lines *= static_cast<std::size_t>(std::ceil(w / t.rect.width));
+      w = t.rect.width;
+    }
+    const float h = 1.15f * px * static_cast<float>(lines);
+    float x = t.rect.x + (t.rect.width - w) / 2;
+    if (t.text->align == engine::Text::Align::Left) x = t.rect.x;
+    if (t.text->align == engine::Text::Align::Right) x = t.rect.x + t.rect.width - w;
+    const float margin = 4 + 0.15f * px;
+    return {x - margin, t.rect.y + (t.rect.height - h) / 2 - margin, w + 2 * margin, h + 2 * margin};
+  }
+
+  // The panels: every element showing a plain, opaque colour (an image without a texture; a
+  // button's in its look when nobody points at it) shows exactly that colour near its corners
+  // and at its centre, wherever nothing covers it (a later element, a text's letters, a banner,
+  // a GUI label). The backdrop: over a grid of points where no UI is, a camera drawing to the
+  // screen shows the 3D view (sky, ground, the scene), not an empty frame. Returns how many
+  // panel points were checked.
   int checkPanelsAndBackdrop(const PngImage& png) {
     const auto items = collectUi(session_->engine());
+    const float scale = engine::UiLayout::forScreen(kWidth, kHeight).scale;
+    std::vector<engine::Rect> letters;
+    for (const auto& i : items)
+      if (i.text && !i.text->text.empty()) letters.push_back(letterBox(i, scale));
+    auto covered = [&](engine::Vec2 p, float xTop, float yTop) {
+      if (inBanner(xTop, yTop, 4) || nearLabel(xTop, yTop, 24)) return true;
+      for (const auto& l : letters)
+        if (l.contains(p)) return true;
+      return false;
+    };
+
+    int panelPoints = 0;
+    for (const UiItem& item : items) {
+      if (!item.image || item.image->texture || item.rawImage || item.slider) continue;
+      engine::Colour colour = item.image->color;
+      if (item.button) colour = buttonTint(colour, item.button->clickable() ? UiPointer::Look::Normal : UiPointer::Look::Disabled);
+      if (colour.a < 1) continue;
+      const engine::Rect& r = item.rect;
+      if (r.width < 12 || r.height < 12) continue;
+      const engine::Vec2 points[] = {{r.x + 5, r.y + 5}, {r.x + r.width - 5, r.y + 5}, {r.x + 5, r.y + r.height - 5},
+                                     {r.x + r.width - 5, r.y + r.height - 5}, {r.x + r.width / 2, r.y + r.height / 2}};
+      for (const engine::Vec2 p : points) {
+        const int x = static_cast<int>(p.x), y = kHeight - 1 - static_cast<int>(p.y);  // the pixel holding p
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+        const engine::Vec2 centre{static_cast<float>(x) + 0.5f, static_cast<float>(kHeight - y) - 0.5f};
+        if (hitTest(items, centre).caught != item.object || covered(centre, static_cast<float>(x), static_cast<float>(y))) continue;
+        const Rgb want = expectedRgb(colour), got = pixel(png, x, y);
+        EXPECT_TRUE(near(got, want)) << item.object->path() << " at (" << x << ", " << y << "): want " << str(want)
+                                     << ", got " << str(got);
+        ++panelPoints;
+      }
+    }
+
     bool screenCamera = false;
     for (auto* c : camerasInDrawOrder(session_->engine())) screenCamera = screenCamera || !c->targetTexture;
     const Rgb emptyFrame = expectedRgb({0.05f, 0.05f, 0.06f, 1});
-    int panelPoints = 0, backdropPoints = 0, drawnBackdrop = 0;
+    int backdropPoints = 0, drawnBackdrop = 0;
     for (int gy = 0; gy < 18; ++gy)
       for (int gx = 0; gx < 32; ++gx) {
         const int x = (2 * gx + 1) * kWidth / 64, y = (2 * gy + 1) * kHeight / 36;  // top-left origin
-        if (inBanner(static_cast<float>(x), static_cast<float>(y), 4) || nearLabel(static_cast<float>(x), static_cast<float>(y), 24)) continue;
         const engine::Vec2 p = fromTopLeft(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, kHeight);
-        const UiItem* top = topmostAt(items, p);
-        const Rgb got = pixel(png, x, y);
-        if (!top) {
-          ++backdropPoints;
-          if (!near(got, emptyFrame, 2)) ++drawnBackdrop;
-          continue;
-        }
-        const bool plain = top->image && !top->image->texture && !top->text && !top->button && !top->slider &&
-                           !top->rawImage && top->image->color.a >= 1;
-        if (!plain) continue;
-        const engine::Rect r = top->rect;
-        if (p.x < r.x + 3 || p.x > r.x + r.width - 3 || p.y < r.y + 3 || p.y > r.y + r.height - 3) continue;
-        bool nearText = false;
-        for (const auto& i : items)
-          if (i.text && !i.text->text.empty() && p.x >= i.rect.x - 24 && p.x < i.rect.x + i.rect.width + 24 &&
-              p.y >= i.rect.y - 24 && p.y < i.rect.y + i.rect.height + 24)
-            nearText = true;
-        if (nearText) continue;
-        const Rgb want = expectedRgb(top->image->color);
-        EXPECT_TRUE(near(got, want)) << top->object->path() << " at (" << x << ", " << y << "): want " << str(want)
-                                     << ", got " << str(got);
-        ++panelPoints;
+        if (topmostAt(items, p) || inBanner(static_cast<float>(x), static_cast<float>(y), 4)) continue;
+        ++backdropPoints;
+        if (!near(pixel(png, x, y), emptyFrame, 2)) ++drawnBackdrop;
       }
     // A dark wall may match an empty frame here and there; a view that drew nothing matches it
     // everywhere.
     if (screenCamera && backdropPoints > 0) {
-      EXPECT_GE(drawnBackdrop * 4, backdropPoints) << "no sky or ground behind the UI: " << drawnBackdrop << " of "
-                                                   << backdropPoints << " points show the 3D view";
+      EXPECT_GE(drawnBackdrop * 4, backdropPoints) << "no 3D view behind the UI: " << drawnBackdrop << " of "
+                                                   << backdropPoints << " points show it";
     }
     return panelPoints;
   }
@@ -269,8 +310,7 @@ TEST_F(ScreenshotTest, TheMainMenuShowsItsPanelsUnderTheTwoTopBanners) {
   EXPECT_FALSE(session_->ads().showing());
   expectBannerInCorner(png, adsdk::AdPosition::TopLeft);
   expectBannerInCorner(png, adsdk::AdPosition::TopRight);
-  // Scene: until the main menu has a plain panel on screen, only its backdrop is checked here.
-  if (checkPanelsAndBackdrop(png) == 0) std::cout << "note: the main menu shows no plain panel to check yet\n";
+  EXPECT_GT(checkPanelsAndBackdrop(png), 0) << "Scene: the main menu's panel shows its buttons";
 }
 
 }  // namespace
