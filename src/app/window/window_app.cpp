@@ -32,12 +32,6 @@ constexpr int kExitWindowFailed = 1;
 constexpr int kExitCannotStart = 3;
 constexpr int kMouse = 0;  // the mouse's finger id
 
-// The engine's input gets the held keys once it has a place for them.
-template <typename In>
-void publishKeys(In& input, const KeyState& keys) {
-  if constexpr (requires { input.keys = keys.all(); }) input.keys = keys.all();
-}
-
 std::string lowerKeyName(SDL_Keycode key) {
   std::string name = SDL_GetKeyName(key);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -242,7 +236,7 @@ class WindowGame {
     input.touches = touches_.nextFrame();
     input.pointer = mouse_;
     input.pointerDown = touches_.held(kMouse);
-    publishKeys(input, keys_);
+    input.keys = keys_.all();
     pointer_.flush(session_.engine());
   }
 

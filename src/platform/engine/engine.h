@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -49,6 +50,8 @@ struct Touch {
 
 struct Input {
   std::vector<Touch> touches;
+  std::set<std::string, std::less<>> keys;  // held keys by lower-case name: "w", "up", "space"
+  bool keyHeld(std::string_view name) const { return keys.find(name) != keys.end(); }
   Vec2 pointer;  // screen pixels from the lower-left corner
   bool pointerDown = false;
 };
