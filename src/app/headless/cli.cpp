@@ -13,12 +13,12 @@
 namespace stopline::app {
 
 namespace {
-// A finite number above 0 (or at least 0 when zero is allowed).
-double number(std::string_view option, const std::string& text, bool zeroAllowed) {
+// A finite number above 0 (or at least 0 when zero is allowed), e.g. "a frame time in seconds".
+double number(std::string_view option, const std::string& text, bool zeroAllowed, std::string_view what) {
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 || (!zeroAllowed && v == 0))
-    throw UsageError(fmt::format("{} needs a number {} 0, not '{}'", option, zeroAllowed ? "of at least" : "above", text));
+    throw UsageError(fmt::format("{} needs {} {} 0, not '{}'", option, what, zeroAllowed ? "of at least" : "above", text));
   return v;
 }
 }  // namespace
@@ -54,9 +54,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
     } else if (name == "--log") {
       o.logFile = takeValue();
     } else if (name == "--dt") {
-      o.dt = number(name, takeValue(), false);
+      o.dt = number(name, takeValue(), false, "a frame time in seconds");
     } else if (name == "--width" || name == "--height") {
-      double size = number(name, takeValue(), false);
+      double size = number(name, takeValue(), false, "a size in pixels");
       if (size != std::floor(size) || size > 16384)
         throw UsageError(fmt::format("{} needs a whole number of pixels", name));
       (name == "--width" ? o.width : o.height) = static_cast<int>(size);
@@ -66,9 +66,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
     } else if (name == "--screenshot") {
       o.screenshot = takeValue();
     } else if (name == "--at") {
-      o.at = number(name, takeValue(), true);
+      o.at = number(name, takeValue(), true, "a game time in seconds");
     } else if (name == "--close-ads-after") {
-      o.closeAdsAfter = number(name, takeValue(), true);
+      o.closeAdsAfter = number(name, takeValue(), true, "a time in seconds");
     } else {
       throw UsageError(fmt::format("unknown option '{}'", arg));
     }

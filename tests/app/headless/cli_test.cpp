@@ -50,6 +50,9 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--dt", "0"}, "--dt needs a frame time in seconds above 0, not '0'"},
       {{"--dt", "fast"}, "not 'fast'"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--width", "12.5"}, "--width needs a whole number of pixels"},
+      {{"--screenshot", "x.png"}, "--screenshot needs --at SECONDS"},
+      {{"--at", "3"}, "--at goes with --screenshot"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
