@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <span>
+#include <string>
 
 #include "menu/ui_manager.h"
 #include "menu/vehicle_showroom.h"

@@ -60,8 +60,6 @@ class LevelSelection : public engine::Script {
   void OpenLevel(int a);
   engine::Sequence Loading();
 
-  const LevelListKind& kind() const { return kind_; }
-
  protected:
   explicit LevelSelection(const LevelListKind& kind) : kind_(kind) {}
 

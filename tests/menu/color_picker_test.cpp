@@ -71,8 +71,8 @@ TEST(ColorPickerPick, ScalesTheOffsetFromTheCornerAndLeavesTheEdgesToTheWrapMode
   EXPECT_EQ(pixelOf(ColorPicker::pixelUnder(*clamp, corner, {0, 0}, corner)), (Pixel{0, 0}));
 }
 
-// The showroom the picker paints: bus and taxi bodies 0 to 4, each with parts 0 to 2 and
-// sub-parts 0 to 2 under part 0, every part with a renderer of two materials of its own.
+// The showroom the picker paints: bus and taxi bodies 0 to 4, each with pieces 0 to 2 and
+// sub-pieces 0 to 2 under piece 0, every piece with a renderer of two materials of its own.
 class ColorPickerTest : public test::MenuTest {
  protected:
   ColorPicker* picker = nullptr;
