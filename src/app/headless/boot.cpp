@@ -7,6 +7,8 @@
 
 #include "core/global_script.h"
 #include "platform/appservices/app_services.h"
+#include "platform/engine/log.h"
+#include "platform/engine/url_opener.h"
 #include "platform/scene/scene_loader.h"
 
 namespace stopline::app {
@@ -86,6 +88,14 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   auto services = std::make_shared<appservices::AppServices>();
   if (o.appServicesStatus) services->setCheckStatus(*o.appServicesStatus);
   engine.setService(services);
+
+  if (o.openLinks)
+    engine.setService(std::make_shared<engine::UrlOpener>());
+  else
+    engine.setService(std::make_shared<engine::UrlOpener>([](const std::string& url) {
+      engine::log::infof("Opening {} (links are not opened in this run)", url);
+      return true;
+    }));
 
   if (o.scenes) {
     engine.setSceneList(*o.scenes);

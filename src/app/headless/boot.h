@@ -38,6 +38,9 @@ struct BootOptions {
   // Deterministic runs: scene loads finish within the frame that asked for them, and the
   // simulated ad network moves on by each frame's time instead of the wall clock.
   bool deterministic = true;
+  // Links (the menu's web and mail buttons) open in the desktop's browser; otherwise they are
+  // only logged, so a test or a headless run never starts a browser.
+  bool openLinks = false;
   adsdk::NetworkSettings network;  // the clock is chosen by `deterministic`
   adsdk::DeviceInfo device;
   // The status the app-services dependency check completes with (0: every dependency there).

@@ -7,6 +7,7 @@ app::BootOptions bootOptionsFor(const WindowOptions& options) {
   boot.prefs = app::BootOptions::Prefs::PlayerFile;
   boot.prefsPath = options.prefsPath;
   boot.deterministic = options.screenshot.has_value();
+  boot.openLinks = !options.screenshot;
   return boot;
 }
 

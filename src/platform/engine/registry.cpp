@@ -123,6 +123,20 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
   return out;
 }
 
+void addEnabledField(TypeInfo& info) {
+  if (info.field("enabled")) return;
+  FieldInfo f;
+  f.name = "enabled";
+  f.kind = FieldKind::Bool;
+  f.get = [](const Component& c) { return Value{c.enabled()}; };
+  f.set = [](Component& c, const Value& v) {
+    const bool* b = std::get_if<bool>(&v.v);
+    if (!b) throw std::invalid_argument("enabled expects bool");
+    c.setEnabled(*b);
+  };
+  info.fields.push_back(std::move(f));
+}
+
 bool isOfType(const Component& component, std::type_index type) {
   if (type == typeid(Component)) return true;
   const TypeInfo* t = TypeRegistry::instance().find(type);

@@ -377,6 +377,9 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+// Every component has an "enabled" field: scene files can start a button or script disabled.
+void addEnabledField(TypeInfo& info);
+
 template <typename T>
 TypeInfo makeTypeInfo(std::string name, bool isScript) {
   TypeInfo info;
@@ -387,6 +390,7 @@ TypeInfo makeTypeInfo(std::string name, bool isScript) {
   info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
   TypeBuilder<T> builder(info);
   T::describe(builder);
+  addEnabledField(info);
   return info;
 }
 

@@ -1,7 +1,6 @@
 // The complete examples of docs/scene-format.md load against the game's registered scripts, so
 // the page other authors write scenes from stays true.
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -18,9 +17,14 @@ std::vector<std::string> yamlBlocks(const std::filesystem::path& page) {
   text << in.rdbuf();
   const std::string all = text.str();
   std::vector<std::string> blocks;
-  const std::regex block("```yaml\n([\\s\\S]*?)```");
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), block); it != std::sregex_iterator(); ++it)
-    blocks.push_back((*it)[1]);
+  const std::string open = "```yaml\n", close = "```";
+  for (auto start = all.find(open); start != std::string::npos; start = all.find(open, start)) {
+    start += open.size();
+    auto end = all.find(close, start);
+    if (end == std::string::npos) break;
+    blocks.push_back(all.substr(start, end - start));
+    start = end + close.size();
+  }
   return blocks;
 }
 
