@@ -1,6 +1,5 @@
 #include "menu/color_picker.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +78,8 @@ class ColorPickerTest : public test::MenuTest {
   BusDataAssetChanger* buses = nullptr;
   TaxiDataAssetChanger* taxis = nullptr;
   engine::UIRect* wheelRect = nullptr;
-  std::map<const Material*, std::string> names;  // every paintable material, by where it is
+  // Every paintable material and where it is (held here, so a destroyed part's stay readable).
+  std::vector<std::pair<std::shared_ptr<Material>, std::string>> names;
 
   void SetUp() override {
     test::MenuTest::SetUp();
@@ -120,7 +120,7 @@ class ColorPickerTest : public test::MenuTest {
     auto m = std::make_shared<Material>();
     m->name = name;
     m->color = {0.5f, 0.5f, 0.5f, 1};
-    names[m.get()] = name;
+    names.emplace_back(m, name);
     return m;
   }
   void part(Object& o, const std::string& name) {
