@@ -1,0 +1,26 @@
+#pragma once
+// A button's way to show or hide a panel that no game script switches: put an ObjectSwitch on
+// the button's object, set its Target, and bind the button to SwitchOn, SwitchOff or Toggle.
+#include "platform/engine/handles.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/script.h"
+
+namespace stopline::engine {
+
+class ObjectSwitch : public Script {
+ public:
+  ObjectRef Target;
+
+  void SwitchOn() { Target->setActive(true); }
+  void SwitchOff() { Target->setActive(false); }
+  void Toggle() { Target->setActive(!Target->activeInHierarchy()); }
+
+  static void describe(TypeBuilder<ObjectSwitch>& t) {
+    t.field("Target", &ObjectSwitch::Target)
+        .op("SwitchOn", &ObjectSwitch::SwitchOn)
+        .op("SwitchOff", &ObjectSwitch::SwitchOff)
+        .op("Toggle", &ObjectSwitch::Toggle);
+  }
+};
+
+}  // namespace stopline::engine
