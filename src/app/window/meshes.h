@@ -6,7 +6,7 @@
 //   sphere    diameter 1, centred
 //   plane     10 × 10 on the x-z plane, facing +y
 //   wheel     diameter 1, width 0.4, its axle along x (a car faces +z): tread and sidewalls
-//             in part 0, the hub discs in part 1 (a second material slot paints the rims)
+//             in the first mesh part, the hub discs in the second (a second material slot paints the rims)
 // An unknown name draws as a box.
 #include <cstdint>
 #include <string_view>

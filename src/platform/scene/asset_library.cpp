@@ -237,10 +237,10 @@ void fillDataAsset(TreeParser& p, const engine::ResourceTypeInfo& info, Resource
       p.error(keyNode, info.name + " has no field '" + key + "'" + suggestion(key, names));
       continue;
     }
-    ValueSpec spec;
-    if (!p.parseValue(field->info, info.name + "." + key, value, spec, false, lineOf(keyNode))) continue;
+    ValuePlan plan;
+    if (!p.parseValue(field->info, info.name + "." + key, value, plan, false, lineOf(keyNode))) continue;
     try {
-      field->set(r, valueOf(spec, {}, {}));
+      field->set(r, valueOf(plan, {}, {}));
     } catch (const std::exception& e) {
       p.error(value, e.what());
     }

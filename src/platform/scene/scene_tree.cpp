@@ -142,8 +142,8 @@ bool fieldTakes(const FieldInfo& field, const TypeInfo& concrete) {
   return askInstance(concrete, &field, field.accepts);
 }
 
-void ComponentSpec::set(FieldSpec field) {
-  std::erase_if(fields, [&](const FieldSpec& f) { return f.field == field.field; });
+void ComponentPlan::set(FieldPlan field) {
+  std::erase_if(fields, [&](const FieldPlan& f) { return f.field == field.field; });
   fields.push_back(std::move(field));
 }
 
@@ -318,14 +318,14 @@ bool TreeParser::parseComponent(const YAML::Node& item, Tree& tree, int node, bo
     error(kindNode, type->name + " cannot be added from a file (it has no default constructor)");
     return false;
   }
-  ComponentSpec spec;
-  spec.type = type;
-  spec.line = lineOf(kindNode);
-  bool ok = parseFields(*type, fields, spec);
+  ComponentPlan plan;
+  plan.type = type;
+  plan.line = lineOf(kindNode);
+  bool ok = parseFields(*type, fields, plan);
 
   auto& components = tree.nodes[node].components;
   if (merge) {
-    std::vector<ComponentSpec*> same;
+    std::vector<ComponentPlan*> same;
     for (auto& c : components)
       if (c.type == type) same.push_back(&c);
     if (same.size() > 1) {
@@ -334,15 +334,15 @@ bool TreeParser::parseComponent(const YAML::Node& item, Tree& tree, int node, bo
       return false;
     }
     if (same.size() == 1) {
-      for (auto& f : spec.fields) same[0]->set(std::move(f));
+      for (auto& f : plan.fields) same[0]->set(std::move(f));
       return ok;
     }
   }
-  components.push_back(std::move(spec));
+  components.push_back(std::move(plan));
   return ok;
 }
 
-bool TreeParser::parseFields(const TypeInfo& type, const YAML::Node& fields, ComponentSpec& out) {
+bool TreeParser::parseFields(const TypeInfo& type, const YAML::Node& fields, ComponentPlan& out) {
   if (fields.IsNull()) return true;
   if (!fields.IsMap()) {
     error(fields, "the fields of " + type.name + " are a map {field: value, ...}, got " + describe(fields));
@@ -357,21 +357,21 @@ bool TreeParser::parseFields(const TypeInfo& type, const YAML::Node& fields, Com
       ok = false;
       continue;
     }
-    FieldSpec spec;
-    spec.field = field;
-    spec.line = lineOf(keyNode);
-    bool fieldOk = field->kind == FieldKind::Event ? parseEvent(type, *field, value, spec)
-                                                     : parseValue(*field, type.name + "." + key, value, spec.value, true,
+    FieldPlan plan;
+    plan.field = field;
+    plan.line = lineOf(keyNode);
+    bool fieldOk = field->kind == FieldKind::Event ? parseEvent(type, *field, value, plan)
+                                                     : parseValue(*field, type.name + "." + key, value, plan.value, true,
                                                                  lineOf(keyNode));
     if (fieldOk)
-      out.set(std::move(spec));
+      out.set(std::move(plan));
     else
       ok = false;
   }
   return ok;
 }
 
-bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, const YAML::Node& v, ValueSpec& out,
+bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, const YAML::Node& v, ValuePlan& out,
                             bool allowSceneRefs, int nullLine) {
   const int line = v.IsNull() && nullLine > 0 ? nullLine : lineOf(v);
   out.label = label;
@@ -440,7 +440,7 @@ bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, co
     }
     case FieldKind::ObjectRef:
     case FieldKind::ComponentRef: {
-      out.kind = field.kind == FieldKind::ObjectRef ? ValueSpec::Kind::Object : ValueSpec::Kind::Component;
+      out.kind = field.kind == FieldKind::ObjectRef ? ValuePlan::Kind::Object : ValuePlan::Kind::Component;
       out.refField = &field;
       if (!allowSceneRefs) {
         error(line, label + " refers to a scene object, which a resource file cannot set (leave it out)");
@@ -476,7 +476,7 @@ bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, co
       return true;
     }
     case FieldKind::Resource: {
-      out.kind = ValueSpec::Kind::Resource;
+      out.kind = ValuePlan::Kind::Resource;
       if (v.IsNull()) return true;
       const std::string typeName = field.typeDescription();
       if (!v.IsScalar() || v.Scalar().empty()) return wrong("the name of a " + typeName);
@@ -497,12 +497,12 @@ bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, co
       return true;
     }
     case FieldKind::Array: {
-      out.kind = ValueSpec::Kind::List;
+      out.kind = ValuePlan::Kind::List;
       if (!v.IsSequence()) return wrong("a list of " + field.element->typeDescription());
       bool ok = true;
       std::size_t i = 0;
       for (const auto& item : v) {
-        ValueSpec element;
+        ValuePlan element;
         if (parseValue(*field.element, fmt::format("{}[{}]", label, i++), item, element, allowSceneRefs))
           out.list.push_back(std::move(element));
         else
@@ -517,7 +517,7 @@ bool TreeParser::parseValue(const FieldInfo& field, const std::string& label, co
   return false;
 }
 
-bool TreeParser::parseEvent(const TypeInfo& owner, const FieldInfo& field, const YAML::Node& value, FieldSpec& out) {
+bool TreeParser::parseEvent(const TypeInfo& owner, const FieldInfo& field, const YAML::Node& value, FieldPlan& out) {
   const std::string label = owner.name + "." + field.name;
   if (!value.IsSequence()) {
     error(value.IsNull() ? out.line : lineOf(value), label + " expects a list of bindings {target: PATH, call: Kind.Operation, arg: ...}, got " +
@@ -532,7 +532,7 @@ bool TreeParser::parseEvent(const TypeInfo& owner, const FieldInfo& field, const
       continue;
     }
     MapReader map(this, item, "a binding", {"target", "call", "arg"});
-    BindingSpec b;
+    BindingPlan b;
     b.line = lineOf(item);
     bool bindingOk = true;
     if (!map.has("target")) {
@@ -671,10 +671,10 @@ int TreeParser::findUnder(const Tree& tree, int from, std::string_view relativeP
   return found;
 }
 
-void TreeParser::forEachPending(Tree& tree, const std::function<void(ValueSpec&)>& onValue,
-                                const std::function<void(BindingSpec&)>& onBinding) {
-  std::function<void(ValueSpec&)> visit = [&](ValueSpec& v) {
-    if (v.kind == ValueSpec::Kind::List) {
+void TreeParser::forEachPending(Tree& tree, const std::function<void(ValuePlan&)>& onValue,
+                                const std::function<void(BindingPlan&)>& onBinding) {
+  std::function<void(ValuePlan&)> visit = [&](ValuePlan& v) {
+    if (v.kind == ValuePlan::Kind::List) {
       for (auto& e : v.list) visit(e);
     } else if (!v.path.empty()) {
       onValue(v);
@@ -689,7 +689,7 @@ void TreeParser::forEachPending(Tree& tree, const std::function<void(ValueSpec&)
       }
 }
 
-void TreeParser::resolveValue(Tree& tree, const std::vector<int>& scopeRoots, ValueSpec& v) {
+void TreeParser::resolveValue(Tree& tree, const std::vector<int>& scopeRoots, ValuePlan& v) {
   std::string whyNot;
   std::string path = std::move(v.path);
   v.path.clear();
@@ -698,7 +698,7 @@ void TreeParser::resolveValue(Tree& tree, const std::vector<int>& scopeRoots, Va
     error(v.line, v.label + ": " + whyNot);
     return;
   }
-  if (v.kind == ValueSpec::Kind::Object) {
+  if (v.kind == ValuePlan::Kind::Object) {
     v.node = node;
     return;
   }
@@ -730,8 +730,8 @@ void TreeParser::resolveValue(Tree& tree, const std::vector<int>& scopeRoots, Va
 void TreeParser::resolve(Tree& tree, const std::vector<int>& scopeRoots, const std::string& templateName) {
   templateScope_ = templateName;
   forEachPending(
-      tree, [&](ValueSpec& v) { resolveValue(tree, scopeRoots, v); },
-      [&](BindingSpec& b) {
+      tree, [&](ValuePlan& v) { resolveValue(tree, scopeRoots, v); },
+      [&](BindingPlan& b) {
         std::string whyNot;
         std::string path = std::move(b.path);
         b.path.clear();
@@ -771,12 +771,12 @@ void TreeParser::resolve(Tree& tree, const std::vector<int>& scopeRoots, const s
 int appendTree(Tree& into, const Tree& from, int parent) {
   const int offset = static_cast<int>(into.nodes.size());
   auto shift = [offset](int i) { return i < 0 ? i : i + offset; };
-  std::function<void(ValueSpec&)> shiftValue = [&](ValueSpec& v) {
+  std::function<void(ValuePlan&)> shiftValue = [&](ValuePlan& v) {
     v.node = shift(v.node);
     for (auto& e : v.list) shiftValue(e);
   };
-  for (const NodeSpec& n : from.nodes) {
-    NodeSpec copy = n;
+  for (const NodePlan& n : from.nodes) {
+    NodePlan copy = n;
     copy.parent = n.parent < 0 ? parent : n.parent + offset;
     for (int& c : copy.children) c += offset;
     for (auto& comp : copy.components)
@@ -793,25 +793,25 @@ int appendTree(Tree& into, const Tree& from, int parent) {
   return offset;
 }
 
-Value valueOf(const ValueSpec& spec, const std::vector<engine::Object*>& objects,
+Value valueOf(const ValuePlan& plan, const std::vector<engine::Object*>& objects,
               const std::vector<std::vector<Component*>>& components) {
   auto built = [&](int node) { return node >= 0 && static_cast<std::size_t>(node) < objects.size() && objects[node]; };
-  switch (spec.kind) {
-    case ValueSpec::Kind::Plain: return spec.plain;
-    case ValueSpec::Kind::Object:
-      return built(spec.node) ? Value{engine::ObjectRef(objects[spec.node])} : Value{};
-    case ValueSpec::Kind::Component: {
-      if (!built(spec.node) || spec.component < 0) return Value{};
-      Component* c = components[spec.node][spec.component];
+  switch (plan.kind) {
+    case ValuePlan::Kind::Plain: return plan.plain;
+    case ValuePlan::Kind::Object:
+      return built(plan.node) ? Value{engine::ObjectRef(objects[plan.node])} : Value{};
+    case ValuePlan::Kind::Component: {
+      if (!built(plan.node) || plan.component < 0) return Value{};
+      Component* c = components[plan.node][plan.component];
       return Value{engine::ComponentHandle{c->slotIndex(), c->slotGeneration()}};
     }
-    case ValueSpec::Kind::Resource: {
-      auto r = spec.resource.lock();
+    case ValuePlan::Kind::Resource: {
+      auto r = plan.resource.lock();
       return r ? Value{r} : Value{};
     }
-    case ValueSpec::Kind::List: {
+    case ValuePlan::Kind::List: {
       engine::ValueList list;
-      for (auto& e : spec.list) list.push_back(valueOf(e, objects, components));
+      for (auto& e : plan.list) list.push_back(valueOf(e, objects, components));
       return Value{std::move(list)};
     }
   }
@@ -824,7 +824,7 @@ std::vector<engine::Object*> buildTree(const Tree& tree, const std::vector<int>&
   std::vector<std::vector<Component*>> components(tree.nodes.size());
   std::vector<int> built;
   std::function<void(int, engine::Object*)> create = [&](int index, engine::Object* under) {
-    const NodeSpec& n = tree.nodes[index];
+    const NodePlan& n = tree.nodes[index];
     engine::Object& o = engine.createObject(n.name, under);
     o.setTag(n.tag);
     o.localPosition = n.position;
@@ -840,7 +840,7 @@ std::vector<engine::Object*> buildTree(const Tree& tree, const std::vector<int>&
 
   // Every object exists now, so references can be set.
   for (int index : built) {
-    const NodeSpec& n = tree.nodes[index];
+    const NodePlan& n = tree.nodes[index];
     for (std::size_t i = 0; i < n.components.size(); ++i) {
       Component& target = *components[index][i];
       for (const auto& f : n.components[i].fields) {

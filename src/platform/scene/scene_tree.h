@@ -19,7 +19,7 @@ namespace stopline::scene {
 // A field value as read. References name a node (and a component of it) of the same tree;
 // resources are held weakly, so that templates naming each other make no ownership cycles
 // (the asset library keeps every resource alive).
-struct ValueSpec {
+struct ValuePlan {
   enum class Kind { Plain, Object, Component, Resource, List };
   Kind kind = Kind::Plain;
   engine::Value plain;                   // Plain
@@ -32,10 +32,10 @@ struct ValueSpec {
   std::string label;                     // "Kind.field", for messages
   int line = 0;
   int node = -1, component = -1;         // resolved; -1: not set
-  std::vector<ValueSpec> list;           // List
+  std::vector<ValuePlan> list;           // List
 };
 
-struct BindingSpec {
+struct BindingPlan {
   std::string path;  // the target's path, until resolved
   int line = 0;
   const engine::TypeInfo* type = nullptr;
@@ -44,22 +44,22 @@ struct BindingSpec {
   int node = -1, component = -1;
 };
 
-struct FieldSpec {
+struct FieldPlan {
   const engine::FieldInfo* field = nullptr;
   int line = 0;
-  ValueSpec value;
-  std::vector<BindingSpec> bindings;  // events
+  ValuePlan value;
+  std::vector<BindingPlan> bindings;  // events
 };
 
-struct ComponentSpec {
+struct ComponentPlan {
   const engine::TypeInfo* type = nullptr;
   int line = 0;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldPlan> fields;
   // Writes or replaces the value of one field.
-  void set(FieldSpec field);
+  void set(FieldPlan field);
 };
 
-struct NodeSpec {
+struct NodePlan {
   std::string name;
   std::string tag = "Untagged";
   bool active = true;
@@ -68,13 +68,13 @@ struct NodeSpec {
   engine::Vec3 scale{1, 1, 1};
   int parent = -1;
   std::vector<int> children;
-  std::vector<ComponentSpec> components;
+  std::vector<ComponentPlan> components;
   std::string file;
   int line = 0;
 };
 
 struct Tree {
-  std::vector<NodeSpec> nodes;
+  std::vector<NodePlan> nodes;
   std::vector<int> roots;
 };
 
@@ -106,16 +106,16 @@ class TreeParser {
   // A field value of a registered kind (also used for data assets, `allowSceneRefs` false).
   // `nullLine`: the line to blame when the value is empty (its key's).
   bool parseValue(const engine::FieldInfo& field, const std::string& label, const YAML::Node& value,
-                  ValueSpec& out, bool allowSceneRefs, int nullLine = 0);
+                  ValuePlan& out, bool allowSceneRefs, int nullLine = 0);
   void error(const YAML::Node& at, std::string message);
   void error(int line, std::string message);
   const std::string& file() const { return file_; }
 
  private:
   bool parseComponent(const YAML::Node& item, Tree& tree, int node, bool merge);
-  bool parseFields(const engine::TypeInfo& type, const YAML::Node& fields, ComponentSpec& out);
+  bool parseFields(const engine::TypeInfo& type, const YAML::Node& fields, ComponentPlan& out);
   bool parseEvent(const engine::TypeInfo& owner, const engine::FieldInfo& field, const YAML::Node& value,
-                  FieldSpec& out);
+                  FieldPlan& out);
   // What a map may change: a new object, the root of a copy (components merge), an edit
   // inside a copy (no name).
   enum class Keys { Object, Copy, Edit };
@@ -123,10 +123,10 @@ class TreeParser {
   int parseCopy(const YAML::Node& node, Tree& tree, int parent);
   int findUnder(const Tree& tree, int from, std::string_view relativePath, std::string& whyNot) const;
   int findPath(const Tree& tree, const std::vector<int>& roots, std::string_view path, std::string& whyNot) const;
-  void resolveValue(Tree& tree, const std::vector<int>& scopeRoots, ValueSpec& v);
-  // Every spec written by this parser that still holds a path (copied template content does not).
-  void forEachPending(Tree& tree, const std::function<void(ValueSpec&)>& onValue,
-                      const std::function<void(BindingSpec&)>& onBinding);
+  void resolveValue(Tree& tree, const std::vector<int>& scopeRoots, ValuePlan& v);
+  // Every plan written by this parser that still holds a path (copied template content does not).
+  void forEachPending(Tree& tree, const std::function<void(ValuePlan&)>& onValue,
+                      const std::function<void(BindingPlan&)>& onBinding);
 
   const AssetLookup& assets_;
   std::string file_;
@@ -142,8 +142,8 @@ bool kindIs(const engine::TypeInfo& concrete, const engine::TypeInfo& wanted);
 // Does a component reference field (or array element) take a component of type `concrete`?
 bool fieldTakes(const engine::FieldInfo& field, const engine::TypeInfo& concrete);
 
-// The value a resolved spec stands for, with the objects and components made from the tree.
-engine::Value valueOf(const ValueSpec& spec, const std::vector<engine::Object*>& objects,
+// The value a resolved plan stands for, with the objects and components made from the tree.
+engine::Value valueOf(const ValuePlan& plan, const std::vector<engine::Object*>& objects,
                       const std::vector<std::vector<engine::Component*>>& components);
 
 // Creates the objects of the subtrees at `roots` under `parent` (null: scene roots), with

@@ -379,8 +379,8 @@ templates:
       price: lots
 )", 4, "Catalogue.price expects an int, got \"lots\""},
         Mistake{"data asset naming a scene object", R"(resources:
-  - Catalogue: {name: Fresh, specification: Canvas/Spec}
-)", 2, "Catalogue.specification refers to a scene object, which a resource file cannot set (leave it out)"},
+  - Catalogue: {name: Fresh, sheet: Canvas/Sheet}
+)", 2, "Catalogue.sheet refers to a scene object, which a resource file cannot set (leave it out)"},
         Mistake{"data asset naming a missing template", R"(resources:
   - Catalogue: {name: Fresh, model: VanModel}
 )", 2, "unknown resource 'VanModel' for Catalogue.model"},

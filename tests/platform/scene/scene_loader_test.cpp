@@ -347,7 +347,7 @@ TEST_F(SceneFiles, DataAssetsTexturesAndMaterialsComeFromResourceFiles) {
   EXPECT_EQ(bus->model.get(), assets.library->findTemplate("BusModel").get());
   EXPECT_EQ(bus->body.get(), engine().resource<engine::Material>("Red").get());
   EXPECT_THAT(bus->tiers.items(), ElementsAre(1, 2, 3));
-  EXPECT_FALSE(bus->specification);
+  EXPECT_FALSE(bus->sheet);
 
   auto blue = engine().resource<engine::Material>("Blue");
   EXPECT_EQ(blue->getColor("_Color"), (Colour{0, 0, 1, 0.5f}));

@@ -107,7 +107,7 @@ class Catalogue : public engine::Resource {
   bool locked = true;
   engine::ResRef<engine::Template> model;
   engine::ResRef<engine::Material> body;
-  engine::ObjectRef specification;
+  engine::ObjectRef sheet;
   engine::Array<int> tiers;
   static void describe(engine::ResourceBuilder<Catalogue>& t) {
     t.field("title", &Catalogue::title)
@@ -116,7 +116,7 @@ class Catalogue : public engine::Resource {
         .field("locked", &Catalogue::locked)
         .field("model", &Catalogue::model)
         .field("body", &Catalogue::body)
-        .field("specification", &Catalogue::specification)
+        .field("sheet", &Catalogue::sheet)
         .field("tiers", &Catalogue::tiers);
   }
 };
