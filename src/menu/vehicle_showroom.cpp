@@ -110,15 +110,15 @@ struct Showroom {
 
     auto& entry = *(c.*Side::entries)[current];
     int bought = c.object().engine().prefs().getInt(Side::purchaseFlag + std::to_string(current));
-    if (bought == 0) {
-      (c.*Side::selectButton)->setActive(false);
-      (c.*Side::buyButton)->setActive(true);
-      entry.isLocked = true;
-    } else if (bought == 1) {
-      (c.*Side::selectButton)->setActive(true);
-      (c.*Side::buyButton)->setActive(false);
-      entry.isLocked = false;
-    }
+    if (bought == 0) showOwned(c, entry, false);
+    else if (bought == 1) showOwned(c, entry, true);
+  }
+
+  // An owned entry offers select, one not owned offers buy; the entry's lock state follows.
+  static void showOwned(Changer& c, typename Side::Entry& entry, bool owned) {
+    (c.*Side::selectButton)->setActive(owned);
+    (c.*Side::buyButton)->setActive(!owned);
+    entry.isLocked = !owned;
   }
 
   // The buttons and the price follow the lock state of the entry shown, every frame.
@@ -151,13 +151,9 @@ struct Showroom {
     if (coins >= price) {
       prefs.setInt("CoinNo", coins - price);
       prefs.setInt(Side::purchaseFlag + std::to_string(current), 1);
-      (c.*Side::selectButton)->setActive(true);
-      (c.*Side::buyButton)->setActive(false);
-      entry.isLocked = false;
+      showOwned(c, entry, true);
     } else {
-      (c.*Side::selectButton)->setActive(false);
-      (c.*Side::buyButton)->setActive(true);
-      entry.isLocked = true;
+      showOwned(c, entry, false);
     }
   }
 

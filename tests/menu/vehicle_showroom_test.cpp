@@ -42,11 +42,13 @@ struct Parts {
   engine::Text* name = nullptr;
 };
 
-struct BusSide {
+// What the twins name differently: their classes, fields, keys and panels.
+struct BusTable {
   using Changer = BusDataAssetChanger;
   using Display = BusDisplay;
   using Entry = Bus;
   static constexpr const char* label = "Bus ";
+  static constexpr const char* entryName = "BusEntry";
   static constexpr const char* flag = "isBusPurchased";
   static constexpr const char* lockKey = "BusLocked";
   static constexpr auto type = UIManager::VehicleSelection::Bus;
@@ -55,44 +57,31 @@ struct BusSide {
   static constexpr const char* opens = "BusModesSelection";
   static constexpr int enumType = 1;
 
-  static std::shared_ptr<Entry> entry(int i, std::shared_ptr<engine::Template> model) {
-    auto e = std::make_shared<Entry>();
-    e->name = "BusEntry" + std::to_string(i);
-    e->busName = "Bus " + std::to_string(i);
-    e->busPrice = kPrices[i];
-    e->busModel = std::move(model);
-    return e;
-  }
-  static void wire(Changer& c, Display& d, const Parts& p, const std::vector<std::shared_ptr<Entry>>& entries) {
-    for (auto& e : entries) {
-      c.dataAssets.push_back(e);
-      c.Buses.push_back(e);
-    }
-    for (int price : kPrices) c.BusPrices.push_back(price);
-    c.busDisplay = &d;
-    c.LockedImage = *p.lockedImage;
-    c.BuyButton = *p.buy;
-    c.SelectButton = *p.select;
-    c.BusPrice = p.price;
-    d.busName = p.name;
-    d.busModel = *p.stand;
-  }
-  static int current(const Changer& c) { return c.currentBusIndex; }
-  static int selected(const Changer& c) { return c.selectedBus; }
-  static std::int32_t global() { return GlobalScript::Selected_Bus; }
-  static void setGlobal(std::int32_t v) { GlobalScript::Selected_Bus = v; }
-  static bool locked(const Changer& c, int i) { return c.Buses[i]->isLocked; }
-  static void setLocked(Changer& c, int i, bool v) { c.Buses[i]->isLocked = v; }
-  static void change(Changer& c, int step) { c.ChangeBus(step); }
-  static void select(Changer& c) { c.SelectBus(); }
-  static engine::Ref<Changer>& instance() { return Changer::Instance; }
+  static constexpr auto entryLabel = &Entry::busName;
+  static constexpr auto entryPrice = &Entry::busPrice;
+  static constexpr auto entryModel = &Entry::busModel;
+  static constexpr auto entries = &Changer::Buses;
+  static constexpr auto prices = &Changer::BusPrices;
+  static constexpr auto display = &Changer::busDisplay;
+  static constexpr auto lockedImage = &Changer::LockedImage;
+  static constexpr auto buyButton = &Changer::BuyButton;
+  static constexpr auto selectButton = &Changer::SelectButton;
+  static constexpr auto priceLabel = &Changer::BusPrice;
+  static constexpr auto currentIndex = &Changer::currentBusIndex;
+  static constexpr auto selectedIndex = &Changer::selectedBus;
+  static constexpr auto changeOp = &Changer::ChangeBus;
+  static constexpr auto selectOp = &Changer::SelectBus;
+  static constexpr auto nameText = &Display::busName;
+  static constexpr auto stand = &Display::busModel;
+  static std::int32_t& selection() { return GlobalScript::Selected_Bus; }
 };
 
-struct TaxiSide {
+struct TaxiTable {
   using Changer = TaxiDataAssetChanger;
   using Display = TaxiDisplay;
   using Entry = Taxi;
   static constexpr const char* label = "Taxi ";
+  static constexpr const char* entryName = "TaxiEntry";
   static constexpr const char* flag = "isTruckPurchased";
   static constexpr const char* lockKey = "TaxiLocked";
   static constexpr auto type = UIManager::VehicleSelection::Taxi;
@@ -101,38 +90,67 @@ struct TaxiSide {
   static constexpr const char* opens = "CarModesPanel";
   static constexpr int enumType = 0;
 
+  static constexpr auto entryLabel = &Entry::taxiName;
+  static constexpr auto entryPrice = &Entry::taxiPrice;
+  static constexpr auto entryModel = &Entry::taxiModel;
+  static constexpr auto entries = &Changer::Taxis;
+  static constexpr auto prices = &Changer::TaxiPrices;
+  static constexpr auto display = &Changer::taxiDisplay;
+  static constexpr auto lockedImage = &Changer::taxiLockedImage;
+  static constexpr auto buyButton = &Changer::buyButton;
+  static constexpr auto selectButton = &Changer::selectButton;
+  static constexpr auto priceLabel = &Changer::taxiPrice;
+  static constexpr auto currentIndex = &Changer::currentTaxiIndex;
+  static constexpr auto selectedIndex = &Changer::selectedTaxi;
+  static constexpr auto changeOp = &Changer::ChangeTaxi;
+  static constexpr auto selectOp = &Changer::SelectTaxi;
+  static constexpr auto nameText = &Display::taxiName;
+  static constexpr auto stand = &Display::taxiModel;
+  static std::int32_t& selection() { return GlobalScript::Selected_Taxi; }
+};
+
+// A twin for the tests: its table, and the steps written once through it.
+template <typename Table>
+struct Twin : Table {
+  using Changer = typename Table::Changer;
+  using Display = typename Table::Display;
+  using Entry = typename Table::Entry;
+
   static std::shared_ptr<Entry> entry(int i, std::shared_ptr<engine::Template> model) {
     auto e = std::make_shared<Entry>();
-    e->name = "TaxiEntry" + std::to_string(i);
-    e->taxiName = "Taxi " + std::to_string(i);
-    e->taxiPrice = kPrices[i];
-    e->taxiModel = std::move(model);
+    e->name = Table::entryName + std::to_string(i);
+    e.get()->*Table::entryLabel = Table::label + std::to_string(i);
+    e.get()->*Table::entryPrice = kPrices[i];
+    e.get()->*Table::entryModel = std::move(model);
     return e;
   }
   static void wire(Changer& c, Display& d, const Parts& p, const std::vector<std::shared_ptr<Entry>>& entries) {
     for (auto& e : entries) {
       c.dataAssets.push_back(e);
-      c.Taxis.push_back(e);
+      (c.*Table::entries).push_back(e);
     }
-    for (int price : kPrices) c.TaxiPrices.push_back(price);
-    c.taxiDisplay = &d;
-    c.taxiLockedImage = *p.lockedImage;
-    c.buyButton = *p.buy;
-    c.selectButton = *p.select;
-    c.taxiPrice = p.price;
-    d.taxiName = p.name;
-    d.taxiModel = *p.stand;
+    for (int price : kPrices) (c.*Table::prices).push_back(price);
+    c.*Table::display = &d;
+    c.*Table::lockedImage = *p.lockedImage;
+    c.*Table::buyButton = *p.buy;
+    c.*Table::selectButton = *p.select;
+    c.*Table::priceLabel = p.price;
+    d.*Table::nameText = p.name;
+    d.*Table::stand = *p.stand;
   }
-  static int current(const Changer& c) { return c.currentTaxiIndex; }
-  static int selected(const Changer& c) { return c.selectedTaxi; }
-  static std::int32_t global() { return GlobalScript::Selected_Taxi; }
-  static void setGlobal(std::int32_t v) { GlobalScript::Selected_Taxi = v; }
-  static bool locked(const Changer& c, int i) { return c.Taxis[i]->isLocked; }
-  static void setLocked(Changer& c, int i, bool v) { c.Taxis[i]->isLocked = v; }
-  static void change(Changer& c, int step) { c.ChangeTaxi(step); }
-  static void select(Changer& c) { c.SelectTaxi(); }
+  static int current(const Changer& c) { return c.*Table::currentIndex; }
+  static int selected(const Changer& c) { return c.*Table::selectedIndex; }
+  static std::int32_t global() { return Table::selection(); }
+  static void setGlobal(std::int32_t v) { Table::selection() = v; }
+  static bool locked(const Changer& c, int i) { return (c.*Table::entries)[i]->isLocked; }
+  static void setLocked(Changer& c, int i, bool v) { (c.*Table::entries)[i]->isLocked = v; }
+  static void change(Changer& c, int step) { (c.*Table::changeOp)(step); }
+  static void select(Changer& c) { (c.*Table::selectOp)(); }
   static engine::Ref<Changer>& instance() { return Changer::Instance; }
 };
+
+using BusSide = Twin<BusTable>;
+using TaxiSide = Twin<TaxiTable>;
 
 template <typename Side>
 class ShowroomTest : public MenuTest {

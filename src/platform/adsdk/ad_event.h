@@ -15,6 +15,8 @@ namespace stopline::adsdk {
 
 class AdSdk;
 class FullScreenAd;
+class InPlaceAd;
+class CallbackLoadedAd;
 class InterstitialAd;
 class RewardedAd;
 class RewardedInterstitialAd;
@@ -41,6 +43,8 @@ class AdEvent {
  private:
   friend class AdSdk;
   friend class FullScreenAd;
+  friend class InPlaceAd;
+  friend class CallbackLoadedAd;
   friend class InterstitialAd;
   friend class RewardedAd;
   friend class RewardedInterstitialAd;

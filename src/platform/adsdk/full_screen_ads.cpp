@@ -59,14 +59,15 @@ void FullScreenAd::present() {
   core->present(shared_from_this());
 }
 
-// Interstitial and rewarded ads load in place; once shown, the object is spent.
-template <typename Ad>
-void FullScreenAd::loadInPlace() {
-  auto self = std::static_pointer_cast<Ad>(shared_from_this());
+// ---------------------------------------------------------------------------------------------
+// Interstitial and rewarded: loaded in place; once shown, the object is spent.
+
+void InPlaceAd::load(const AdRequest&) {
+  auto self = std::static_pointer_cast<InPlaceAd>(shared_from_this());
   if (state_ == State::Showing || state_ == State::Spent) {
     auto core = core_.lock();
     if (!core) {
-      reportShutDown(format_, "load");
+      reportShutDown(format(), "load");
       return;
     }
     core->queue().post([self] { self->onFailedToLoad.raise(kSpent); });
@@ -82,54 +83,37 @@ void FullScreenAd::loadInPlace() {
   });
 }
 
-// ---------------------------------------------------------------------------------------------
-// Interstitial
+void InPlaceAd::show() { present(); }
+
+void InPlaceAd::raisePresented(const AdValue&) {
+  onOpened.raise();
+  onImpressionRecorded.raise();
+}
+void InPlaceAd::raiseClosed() { onClosed.raise(); }
+void InPlaceAd::raiseFailedToPresent(const AdError& error) { onFailedToShow.raise(error); }
 
 std::shared_ptr<InterstitialAd> InterstitialAd::create(AdSdk& sdk, std::string adUnitId) {
   return std::make_shared<InterstitialAd>(Token{}, sdk, std::move(adUnitId));
 }
 
 InterstitialAd::InterstitialAd(Token, AdSdk& sdk, std::string adUnitId)
-    : FullScreenAd(sdk, AdFormat::Interstitial, std::move(adUnitId)) {}
-
-void InterstitialAd::load(const AdRequest&) { loadInPlace<InterstitialAd>(); }
-
-void InterstitialAd::show() { present(); }
-
-void InterstitialAd::raisePresented(const AdValue&) {
-  onOpened.raise();
-  onImpressionRecorded.raise();
-}
-void InterstitialAd::raiseClosed() { onClosed.raise(); }
-void InterstitialAd::raiseFailedToPresent(const AdError& error) { onFailedToShow.raise(error); }
-
-// ---------------------------------------------------------------------------------------------
-// Rewarded
+    : InPlaceAd(sdk, AdFormat::Interstitial, std::move(adUnitId)) {}
 
 std::shared_ptr<RewardedAd> RewardedAd::create(AdSdk& sdk, std::string adUnitId) {
   return std::make_shared<RewardedAd>(Token{}, sdk, std::move(adUnitId));
 }
 
 RewardedAd::RewardedAd(Token, AdSdk& sdk, std::string adUnitId)
-    : FullScreenAd(sdk, AdFormat::Rewarded, std::move(adUnitId)) {}
+    : InPlaceAd(sdk, AdFormat::Rewarded, std::move(adUnitId)) {}
 
-void RewardedAd::load(const AdRequest&) { loadInPlace<RewardedAd>(); }
-
-void RewardedAd::show() { present(); }
-
-void RewardedAd::raisePresented(const AdValue&) {
-  onOpened.raise();
-  onImpressionRecorded.raise();
-}
-void RewardedAd::raiseClosed() { onClosed.raise(); }
-void RewardedAd::raiseFailedToPresent(const AdError& error) { onFailedToShow.raise(error); }
 void RewardedAd::raiseReward(const Reward& reward) { onUserEarnedReward.raise(reward); }
 
 // ---------------------------------------------------------------------------------------------
-// Rewarded interstitial
+// Rewarded interstitial and app-open: loaded through a callback that gets the ad.
 
-void RewardedInterstitialAd::load(AdSdk& sdk, std::string adUnitId, const AdRequest&, LoadCallback callback) {
-  auto ad = std::make_shared<RewardedInterstitialAd>(Token{}, sdk, std::move(adUnitId));
+template <typename Ad>
+void CallbackLoadedAd::loadFor(std::shared_ptr<Ad> ad,
+                               std::function<void(std::shared_ptr<Ad> ad, std::optional<AdError> error)> callback) {
   ad->sendLoad([ad, callback = std::move(callback)](const std::optional<AdError>& error) {
     ad->settleLoad(error);
     if (!callback) return;
@@ -140,8 +124,20 @@ void RewardedInterstitialAd::load(AdSdk& sdk, std::string adUnitId, const AdRequ
   });
 }
 
+void CallbackLoadedAd::raisePresented(const AdValue& value) {
+  onPresented.raise();
+  onImpressionRecorded.raise();
+  onPaid.raise(value);
+}
+void CallbackLoadedAd::raiseClosed() { onDismissed.raise(); }
+void CallbackLoadedAd::raiseFailedToPresent(const AdError& error) { onFailedToPresent.raise(error); }
+
+void RewardedInterstitialAd::load(AdSdk& sdk, std::string adUnitId, const AdRequest&, LoadCallback callback) {
+  loadFor(std::make_shared<RewardedInterstitialAd>(Token{}, sdk, std::move(adUnitId)), std::move(callback));
+}
+
 RewardedInterstitialAd::RewardedInterstitialAd(Token, AdSdk& sdk, std::string adUnitId)
-    : FullScreenAd(sdk, AdFormat::RewardedInterstitial, std::move(adUnitId)) {}
+    : CallbackLoadedAd(sdk, AdFormat::RewardedInterstitial, std::move(adUnitId)) {}
 
 void RewardedInterstitialAd::show(std::function<void(Reward)> onEarned) {
   // The callback belongs to the showing that starts now; a show that cannot start keeps the
@@ -150,44 +146,18 @@ void RewardedInterstitialAd::show(std::function<void(Reward)> onEarned) {
   present();
 }
 
-void RewardedInterstitialAd::raisePresented(const AdValue& value) {
-  onPresented.raise();
-  onImpressionRecorded.raise();
-  onPaid.raise(value);
-}
-void RewardedInterstitialAd::raiseClosed() { onDismissed.raise(); }
-void RewardedInterstitialAd::raiseFailedToPresent(const AdError& error) { onFailedToPresent.raise(error); }
 void RewardedInterstitialAd::raiseReward(const Reward& reward) {
   if (auto onEarned = onEarned_) onEarned(reward);
 }
 
-// ---------------------------------------------------------------------------------------------
-// App-open
-
 void AppOpenAd::load(AdSdk& sdk, std::string adUnitId, int orientation, const AdRequest&,
                      LoadCallback callback) {
-  auto ad = std::make_shared<AppOpenAd>(Token{}, sdk, std::move(adUnitId), orientation);
-  ad->sendLoad([ad, callback = std::move(callback)](const std::optional<AdError>& error) {
-    ad->settleLoad(error);
-    if (!callback) return;
-    if (error)
-      callback(nullptr, error);
-    else
-      callback(ad, std::nullopt);
-  });
+  loadFor(std::make_shared<AppOpenAd>(Token{}, sdk, std::move(adUnitId), orientation), std::move(callback));
 }
 
 AppOpenAd::AppOpenAd(Token, AdSdk& sdk, std::string adUnitId, int orientation)
-    : FullScreenAd(sdk, AdFormat::AppOpen, std::move(adUnitId)), orientation_(orientation) {}
+    : CallbackLoadedAd(sdk, AdFormat::AppOpen, std::move(adUnitId)), orientation_(orientation) {}
 
 void AppOpenAd::show() { present(); }
-
-void AppOpenAd::raisePresented(const AdValue& value) {
-  onPresented.raise();
-  onImpressionRecorded.raise();
-  onPaid.raise(value);
-}
-void AppOpenAd::raiseClosed() { onDismissed.raise(); }
-void AppOpenAd::raiseFailedToPresent(const AdError& error) { onFailedToPresent.raise(error); }
 
 }  // namespace stopline::adsdk

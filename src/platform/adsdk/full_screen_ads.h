@@ -63,10 +63,6 @@ class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
   // The common load outcome: true when the ad became loaded, false when it failed; empty when the
   // outcome came too late (the ad was shown meanwhile) and is dropped without an event.
   std::optional<bool> settleLoad(const std::optional<AdError>& error);
-  // The load of the formats that load in place (interstitial, rewarded): a spent ad fails to
-  // load, otherwise the request is sent and answered with onLoaded / onFailedToLoad.
-  template <typename Ad>
-  void loadInPlace();
   void present();
 
   // What each format raises at each step of a presentation (main thread, from the queue).
@@ -86,11 +82,10 @@ class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
   std::string adUnitId_;
 };
 
-class InterstitialAd final : public FullScreenAd {
+// Interstitial and rewarded ads: made with create(), loaded in place, and telling the game of a
+// show through the same events; the rewarded one adds its reward.
+class InPlaceAd : public FullScreenAd {
  public:
-  static std::shared_ptr<InterstitialAd> create(AdSdk& sdk, std::string adUnitId);
-  InterstitialAd(Token, AdSdk& sdk, std::string adUnitId);
-
   // Requests an ad; may be called again while loading. A spent ad fails to load.
   void load(const AdRequest& request);
   void show();
@@ -102,37 +97,57 @@ class InterstitialAd final : public FullScreenAd {
   AdEvent<> onClosed;
   AdEvent<AdError> onFailedToShow;
 
+ protected:
+  using FullScreenAd::FullScreenAd;
+
  private:
   void raisePresented(const AdValue& value) override;
   void raiseClosed() override;
   void raiseFailedToPresent(const AdError& error) override;
 };
 
-class RewardedAd final : public FullScreenAd {
+class InterstitialAd final : public InPlaceAd {
+ public:
+  static std::shared_ptr<InterstitialAd> create(AdSdk& sdk, std::string adUnitId);
+  InterstitialAd(Token, AdSdk& sdk, std::string adUnitId);
+};
+
+class RewardedAd final : public InPlaceAd {
  public:
   static std::shared_ptr<RewardedAd> create(AdSdk& sdk, std::string adUnitId);
   RewardedAd(Token, AdSdk& sdk, std::string adUnitId);
 
-  void load(const AdRequest& request);
-  void show();
-
-  AdEvent<> onLoaded;
-  AdEvent<AdError> onFailedToLoad;
-  AdEvent<> onOpened;
-  AdEvent<> onImpressionRecorded;
   AdEvent<Reward> onUserEarnedReward;
-  AdEvent<> onClosed;
-  AdEvent<AdError> onFailedToShow;
+
+ private:
+  bool rewardable() const override { return true; }
+  void raiseReward(const Reward& reward) override;
+};
+
+// Rewarded interstitial and app-open ads: made by a static load() that hands the loaded ad to a
+// callback, and telling the game of a show through the same events.
+class CallbackLoadedAd : public FullScreenAd {
+ public:
+  AdEvent<AdValue> onPaid;
+  AdEvent<> onPresented;
+  AdEvent<> onImpressionRecorded;
+  AdEvent<> onDismissed;
+  AdEvent<AdError> onFailedToPresent;
+
+ protected:
+  using FullScreenAd::FullScreenAd;
+  // Sends the load of a fresh `ad`; `callback` (may be empty) gets the ad, or the load error.
+  template <typename Ad>
+  static void loadFor(std::shared_ptr<Ad> ad,
+                      std::function<void(std::shared_ptr<Ad> ad, std::optional<AdError> error)> callback);
 
  private:
   void raisePresented(const AdValue& value) override;
   void raiseClosed() override;
   void raiseFailedToPresent(const AdError& error) override;
-  bool rewardable() const override { return true; }
-  void raiseReward(const Reward& reward) override;
 };
 
-class RewardedInterstitialAd final : public FullScreenAd {
+class RewardedInterstitialAd final : public CallbackLoadedAd {
  public:
   // The callback gets the loaded ad and no error, or no ad and the load error.
   using LoadCallback =
@@ -144,23 +159,14 @@ class RewardedInterstitialAd final : public FullScreenAd {
   // onEarned runs when the player earns the reward, if they do.
   void show(std::function<void(Reward)> onEarned);
 
-  AdEvent<AdValue> onPaid;
-  AdEvent<> onPresented;
-  AdEvent<> onImpressionRecorded;
-  AdEvent<> onDismissed;
-  AdEvent<AdError> onFailedToPresent;
-
  private:
-  void raisePresented(const AdValue& value) override;
-  void raiseClosed() override;
-  void raiseFailedToPresent(const AdError& error) override;
   bool rewardable() const override { return true; }
   void raiseReward(const Reward& reward) override;
 
   std::function<void(Reward)> onEarned_;
 };
 
-class AppOpenAd final : public FullScreenAd {
+class AppOpenAd final : public CallbackLoadedAd {
  public:
   using LoadCallback = std::function<void(std::shared_ptr<AppOpenAd> ad, std::optional<AdError> error)>;
 
@@ -172,17 +178,7 @@ class AppOpenAd final : public FullScreenAd {
   void show();
   int orientation() const { return orientation_; }
 
-  AdEvent<AdValue> onPaid;
-  AdEvent<> onPresented;
-  AdEvent<> onImpressionRecorded;
-  AdEvent<> onDismissed;
-  AdEvent<AdError> onFailedToPresent;
-
  private:
-  void raisePresented(const AdValue& value) override;
-  void raiseClosed() override;
-  void raiseFailedToPresent(const AdError& error) override;
-
   int orientation_;
 };
 

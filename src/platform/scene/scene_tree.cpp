@@ -180,15 +180,18 @@ int TreeParser::parseObject(const YAML::Node& node, Tree& tree, int parent) {
   if (!map.has("name")) error(node, "an object needs a 'name'");
   applyObjectKeys(node, tree, index, Keys::Object);
 
-  if (map.has("children")) {
-    const YAML::Node children = map.value("children");
-    if (children.IsSequence()) {
-      for (const auto& child : children) parseObject(child, tree, index);
-    } else if (!children.IsNull()) {
-      error(children, "'children' is a list of objects, got " + describe(children));
-    }
-  }
+  parseChildren(map, tree, index);
   return index;
+}
+
+void TreeParser::parseChildren(const MapReader& map, Tree& tree, int index) {
+  if (!map.has("children")) return;
+  const YAML::Node children = map.value("children");
+  if (children.IsSequence()) {
+    for (const auto& child : children) parseObject(child, tree, index);
+  } else if (!children.IsNull()) {
+    error(children, "'children' is a list of objects, got " + describe(children));
+  }
 }
 
 void TreeParser::applyObjectKeys(const YAML::Node& node, Tree& tree, int index, Keys keys) {
@@ -218,27 +221,18 @@ void TreeParser::applyObjectKeys(const YAML::Node& node, Tree& tree, int index, 
     else
       error(map.line("active"), "'active' is true or false, got " + describe(v));
   }
-  if (map.has("position")) {
-    const YAML::Node v = map.value("position");
+  // position, rotation and scale are each written [x, y, z]; a rotation in degrees.
+  auto vec3Key = [&](const char* key, const char* written, auto store) {
+    if (!map.has(key)) return;
+    const YAML::Node v = map.value(key);
     if (auto p = readVec3(v))
-      tree.nodes[index].position = *p;
+      store(tree.nodes[index], *p);
     else
-      error(map.line("position"), "'position' is [x, y, z], got " + describe(v));
-  }
-  if (map.has("rotation")) {
-    const YAML::Node v = map.value("rotation");
-    if (auto r = readVec3(v))
-      tree.nodes[index].rotation = engine::Quat::fromEuler(*r);
-    else
-      error(map.line("rotation"), "'rotation' is [x, y, z] in degrees, got " + describe(v));
-  }
-  if (map.has("scale")) {
-    const YAML::Node v = map.value("scale");
-    if (auto s = readVec3(v))
-      tree.nodes[index].scale = *s;
-    else
-      error(map.line("scale"), "'scale' is [x, y, z], got " + describe(v));
-  }
+      error(map.line(key), fmt::format("'{}' is {}, got {}", key, written, describe(v)));
+  };
+  vec3Key("position", "[x, y, z]", [](NodePlan& n, engine::Vec3 p) { n.position = p; });
+  vec3Key("rotation", "[x, y, z] in degrees", [](NodePlan& n, engine::Vec3 r) { n.rotation = engine::Quat::fromEuler(r); });
+  vec3Key("scale", "[x, y, z]", [](NodePlan& n, engine::Vec3 s) { n.scale = s; });
   if (map.has("components")) {
     const YAML::Node list = map.value("components");
     if (list.IsSequence()) {
@@ -289,14 +283,7 @@ int TreeParser::parseCopy(const YAML::Node& node, Tree& tree, int parent) {
       }
     }
   }
-  if (map.has("children")) {
-    const YAML::Node children = map.value("children");
-    if (children.IsSequence()) {
-      for (const auto& child : children) parseObject(child, tree, index);
-    } else if (!children.IsNull()) {
-      error(children, "'children' is a list of objects, got " + describe(children));
-    }
-  }
+  parseChildren(map, tree, index);
   return index;
 }
 

@@ -89,6 +89,8 @@ class AssetLookup {
   virtual std::vector<std::string> names() const = 0;
 };
 
+class MapReader;
+
 // Reads objects of one file into a tree. Mistakes go to `diagnostics`; the parser goes on
 // with the rest of the file.
 class TreeParser {
@@ -121,6 +123,8 @@ class TreeParser {
   enum class Keys { Object, Copy, Edit };
   void applyObjectKeys(const YAML::Node& node, Tree& tree, int index, Keys keys);
   int parseCopy(const YAML::Node& node, Tree& tree, int parent);
+  // The 'children' of an object or a copy, appended under `index`.
+  void parseChildren(const MapReader& map, Tree& tree, int index);
   int findUnder(const Tree& tree, int from, std::string_view relativePath, std::string& whyNot) const;
   int findPath(const Tree& tree, const std::vector<int>& roots, std::string_view path, std::string& whyNot) const;
   void resolveValue(Tree& tree, const std::vector<int>& scopeRoots, ValuePlan& v);
