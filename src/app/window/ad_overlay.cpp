@@ -1,6 +1,7 @@
 #include "app/window/ad_overlay.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -23,6 +24,21 @@ std::string formatTitle(adsdk::AdFormat format) {
 
 bool sameAd(const adsdk::ShowingAd& a, const adsdk::ShowingAd& b) {
   return a.format == b.format && a.adUnitId == b.adUnitId;
+}
+
+// The size, at most `pixels`, at which every line of `text` fits `width` (an ad-unit id has no
+// space to wrap at).
+float fittingPixels(const Fonts& fonts, const std::string& text, float pixels, float width) {
+  const ImFont* font = fonts.forSize(pixels);
+  float widest = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0, line.c_str()).x);
+    start = end + 1;
+  }
+  return widest > width && widest > 0 ? pixels * width / widest : pixels;
 }
 
 }  // namespace
@@ -109,9 +125,16 @@ void AdOverlay::draw(ImDrawList& list, const adsdk::AdSdk& sdk, const AdPresente
     list.AddRectFilled(ImVec2(x + border, y + border), ImVec2(x + border + badgeW, y + border + badgeH), packColour(kTestAdStripe));
     drawText(list, fonts_, "Test Ad", badgeH * 0.7f, packColour({0.1f, 0.1f, 0.1f, 1}), x + border, y + border, badgeW,
              badgeH, HAlign::Centre, VAlign::Middle);
+    // What it is: beside the badge on a strip of a banner, under it on a taller one; never wider
+    // than the banner.
     const std::string line = fmt::format("Test banner {}x{}\n{}", b.sizeDp.width, b.sizeDp.height, b.adUnitId);
-    drawText(list, fonts_, line, std::min(h * 0.28f, 26 * scale), packColour({0.2f, 0.2f, 0.25f, 1}), x + badgeW + 2 * border,
-             y + border, w - badgeW - 3 * border, h - 2 * border, HAlign::Centre, VAlign::Middle);
+    const bool tall = h > 3 * badgeH;
+    const float tx = tall ? x + 2 * border : x + badgeW + 2 * border;
+    const float ty = tall ? y + border + badgeH : y + border;
+    const float tw = tall ? w - 4 * border : w - badgeW - 3 * border;
+    const float th = tall ? h - badgeH - 2 * border : h - 2 * border;
+    drawText(list, fonts_, line, fittingPixels(fonts_, line, std::min(h * 0.28f, 26 * scale), tw),
+             packColour({0.2f, 0.2f, 0.25f, 1}), tx, ty, tw, th, HAlign::Centre, VAlign::Middle);
   }
 
   const auto view = presenter.view(sdk);

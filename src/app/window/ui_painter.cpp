@@ -64,6 +64,17 @@ engine::Colour buttonTint(const engine::Colour& c, UiPointer::Look look) {
   return c;
 }
 
+// The characters a scene's texts may use: Latin-1, and the punctuation, arrows and shapes of
+// typeset text ("…", "–", "“ ”", "€", "→", "◀ ▶"). A character the atlas lacks draws as "?".
+const ImWchar kGlyphRanges[] = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1 Supplement
+    0x2000, 0x206F,  // General Punctuation
+    0x20A0, 0x20CF,  // Currency Symbols
+    0x2190, 0x21FF,  // Arrows
+    0x25A0, 0x25FF,  // Geometric Shapes
+    0,
+};
+
 void Fonts::load(const char* path) {
   ImGuiIO& io = ImGui::GetIO();
   fonts_.clear();
@@ -72,7 +83,7 @@ void Fonts::load(const char* path) {
       ImFontConfig config;
       config.OversampleH = 2;
       config.OversampleV = 1;
-      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, size, &config, io.Fonts->GetGlyphRangesDefault()))
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, size, &config, kGlyphRanges))
         fonts_.emplace_back(size, f);
     }
   }

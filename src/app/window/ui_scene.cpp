@@ -28,6 +28,24 @@ void collect(engine::Object& o, std::vector<UiItem>& out) {
   for (engine::Object* child : o.children()) collect(*child, out);
 }
 
+// Where an element's picture is see-through, the pointer passes it by, its button too: the
+// texture of its Image is fully transparent at that point (the corners round a colour wheel).
+// The texture fills the rect, its row 0 at the bottom, as it is drawn; the pixel under the
+// point is found the way the paint picker finds it (the offset from the rect's lower-left
+// corner times pixels per screen pixel, truncated; the texture's wrap mode at the rims), so a
+// press that reaches the wheel always picks a colour of the disc. Plain colours, render
+// targets (their pixels are drawn on the GPU) and images without a texture catch everywhere in
+// their rect.
+bool seeThroughAt(const UiItem& item, engine::Vec2 p) {
+  if (!item.image || item.rawImage) return false;
+  const engine::Texture* t = item.image->texture.get();
+  if (!t || t->renderTarget || t->width <= 0 || t->height <= 0 || t->pixels.empty()) return false;
+  if (item.rect.width <= 0 || item.rect.height <= 0) return false;
+  const float x = (p.x - item.rect.x) * (static_cast<float>(t->width) / item.rect.width);
+  const float y = (p.y - item.rect.y) * (static_cast<float>(t->height) / item.rect.height);
+  return t->getPixel(static_cast<int>(x), static_cast<int>(y)).a <= 0.0f;
+}
+
 }  // namespace
 
 std::vector<UiItem> collectUi(const engine::Engine& engine) {
@@ -45,7 +63,7 @@ engine::Object* UiHit::handlerObject() const {
 UiHit hitTest(const std::vector<UiItem>& items, engine::Vec2 p) {
   UiHit hit;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (!it->catchesPointer() || !it->rect.contains(p)) continue;
+    if (!it->catchesPointer() || !it->rect.contains(p) || seeThroughAt(*it, p)) continue;
     hit.caught = it->object;
     break;
   }

@@ -14,7 +14,8 @@
 // or one of its ancestors, so a press on a button's icon reaches the button. An element that
 // catches the pointer without such a handler (a panel's background, a lock image over a
 // button) swallows it: nothing underneath is pressed. Inactive objects and disabled
-// components are never hit.
+// components are never hit, and neither is an element where the texture of its Image is fully
+// transparent (the corners round a colour wheel): what lies under it gets the press.
 #include <vector>
 
 #include "platform/engine/engine.h"

@@ -2,6 +2,7 @@
 // window, draw order, the hit test, and presses, drags and touches turned into engine input.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/window/ui_scene.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/script.h"
 #include "platform/engine/ui.h"
 
@@ -158,6 +160,13 @@ TEST_F(UiSceneTest, HitTestFindsTheTopmostElementThatIsOn) {
   off.setActive(false);
   Object& dim = element("Dim", &panel, {400, 900, 200, 100});  // its image switched off
   image(dim).setEnabled(false);
+  // A button showing a picture whose lower-left quarter is see-through (as round a colour wheel).
+  auto picture = std::make_shared<engine::Texture>();
+  picture->width = picture->height = 2;
+  picture->pixels = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  Object& wheel = element("Wheel", &panel, {1200, 600, 200, 200});
+  image(wheel).texture = engine::ResRef<engine::Texture>(picture);
+  button(wheel, c);
   e().enterWorld(root);
 
   struct Case {
@@ -174,6 +183,8 @@ TEST_F(UiSceneTest, HitTestFindsTheTopmostElementThatIsOn) {
       {"an inactive element is not hit", {100, 950}, "Panel", ""},
       {"a disabled image is not hit", {450, 950}, "Panel", ""},
       {"off the canvas", {-10, -10}, "nothing", ""},
+      {"a see-through part of a picture lets the press through", {1250, 650}, "Panel", ""},
+      {"the rest of the picture catches it", {1250, 750}, "Wheel", "Wheel"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
