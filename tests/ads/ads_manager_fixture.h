@@ -10,6 +10,7 @@
 #include "ads/ads_manager.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/engine/prefs.h"
+#include "support/ad_sdk.h"
 #include "support/engine_test.h"
 
 namespace stopline::test {
@@ -22,9 +23,7 @@ class AdsManagerTest : public EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    sdk = std::make_shared<adsdk::AdSdk>(eng().mainThread());
-    sdk->setNetwork({.fill = true, .loadSeconds = 0.5, .clock = adsdk::NetworkClock::Driven});
-    eng().setService(sdk);
+    sdk = installDrivenAdSdk(eng());
   }
   void TearDown() override {
     eng().reset();

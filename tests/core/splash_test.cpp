@@ -11,6 +11,7 @@
 #include "platform/adsdk/adsdk.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
+#include "support/ad_sdk.h"
 
 namespace stopline {
 namespace {
@@ -35,9 +36,7 @@ class SplashTest : public testing::StartupTest {
 
   // The ad SDK on a clock moved by the frames, so the start-up ads load the same way each run.
   void withAdSdk() {
-    sdk = std::make_shared<adsdk::AdSdk>(e().mainThread());
-    sdk->setNetwork({true, 0.5, adsdk::NetworkClock::Driven});
-    e().setService(sdk);
+    sdk = test::installDrivenAdSdk(e());
   }
 
   // The splash scene: the ad manager (unless left out), the loading bar and the splash script.

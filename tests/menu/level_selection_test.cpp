@@ -10,6 +10,7 @@
 #include "ads/ads_manager.h"
 #include "menu/menu_fixture.h"
 #include "platform/adsdk/adsdk.h"
+#include "support/ad_sdk.h"
 
 namespace stopline::test {
 namespace {
@@ -281,9 +282,7 @@ class LevelSelectionAdsTest : public LevelSelectionTest {
  protected:
   void SetUp() override {
     LevelSelectionTest::SetUp();
-    sdk = std::make_shared<adsdk::AdSdk>(eng().mainThread());
-    sdk->setNetwork({.fill = true, .loadSeconds = 0.5, .clock = adsdk::NetworkClock::Driven});
-    eng().setService(sdk);
+    sdk = installDrivenAdSdk(eng());
   }
   void TearDown() override {
     eng().reset();

@@ -13,6 +13,7 @@
 #include "platform/adsdk/adsdk.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/url_opener.h"
+#include "support/ad_sdk.h"
 
 namespace stopline::test {
 namespace {
@@ -443,9 +444,7 @@ class MenuAdsTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    sdk = std::make_shared<adsdk::AdSdk>(eng().mainThread());
-    sdk->setNetwork({.fill = true, .loadSeconds = 0.5, .clock = adsdk::NetworkClock::Driven});
-    eng().setService(sdk);
+    sdk = installDrivenAdSdk(eng());
     engine::Object& object = make("AdsManager");
     object.addComponent<AdsManager>().ShowTestAds = true;
     enter(object);
