@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/url_opener.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/vehicle/vehicle_package.h"
 
 namespace stopline::app {
 
@@ -96,6 +97,9 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       engine::log::infof("Opening {} (links are not opened in this run)", url);
       return true;
     }));
+
+  // Rigid bodies, trigger volumes, animations, vehicles and follow cameras.
+  vehicle::installVehicles(engine);
 
   if (o.scenes) {
     engine.setSceneList(*o.scenes);

@@ -12,6 +12,9 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/ui.h"
+#include "platform/vehicle/autopilot.h"
+#include "platform/vehicle/road_graph.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline::app {
 
@@ -219,10 +222,8 @@ class Runner {
       case Step::Kind::Slider: return slider(s);
       case Step::Kind::Pick: return pick(s);
       case Step::Kind::Touch: return touch(s);
-      case Step::Kind::DriveTo:
-      case Step::Kind::Drive:
-        // Refused when the file is read (missingForStep): nothing drives the vehicles yet.
-        return shortOf("a build with the vehicle physics", "one without it");
+      case Step::Kind::DriveTo: return driveTo(s);
+      case Step::Kind::Drive: return drive(s);
       case Step::Kind::Fingers: {
         auto& touches = engine_.input().touches;
         touches.clear();
@@ -417,38 +418,116 @@ class Runner {
     return nullptr;
   }
 
-  std::optional<Shortfall> touch(const Step& s) {
-    Object* trigger = nullptr;
+  // The trigger volume a touch or drive_to step names: by tag, or the first in a subtree.
+  std::optional<Shortfall> targetOf(const Step& s, Object*& trigger, std::string& name) {
+    trigger = nullptr;
     std::string expected;
     if (!s.tag.empty()) {
       expected = fmt::format("an active, enabled trigger volume tagged '{}'", s.tag);
+      name = s.tag;
       engine_.forEachObject([&](Object& o) {
         if (!trigger && o.tag() == s.tag && isOpenTrigger(o)) trigger = &o;
       });
     } else {
       expected = fmt::format("an active, enabled trigger volume at {}", s.at->text);
+      name = s.at->text;
       Resolved r = resolve(*s.at, engine_);
       if (auto missing = objectAt(*s.at, r, expected)) return missing;
       trigger = firstOpenTriggerIn(*r.object);
     }
     if (!trigger) return shortOf(expected, "none");
+    return std::nullopt;
+  }
 
-    Object* vehicle = nullptr;
+  // The vehicle a step drives: `by`, or the first active vehicle controller (the player's).
+  std::optional<Shortfall> vehicleOf(const Step& s, Object*& vehicle) {
+    vehicle = nullptr;
     if (s.by) {
       std::string wanted = fmt::format("an active vehicle at {}", s.by->text);
       Resolved r = resolve(*s.by, engine_);
       if (auto missing = objectAt(*s.by, r, wanted)) return missing;
       vehicle = r.object;
       if (!vehicle->activeInHierarchy()) return shortOf(wanted, fmt::format("'{}', which is inactive", vehicle->path()));
-    } else {
-      const engine::TypeInfo* controller = engine::TypeRegistry::instance().find("VehicleController");
-      Component* c = controller ? firstLive(*controller, engine_) : nullptr;
-      if (!c || !c->isActiveAndEnabled()) return shortOf("an active vehicle controller (the player's vehicle)", "none");
-      vehicle = &c->object();
+      return std::nullopt;
     }
+    const engine::TypeInfo* controller = engine::TypeRegistry::instance().find("VehicleController");
+    Component* c = controller ? firstLive(*controller, engine_) : nullptr;
+    if (!c || !c->isActiveAndEnabled()) return shortOf("an active vehicle controller (the player's vehicle)", "none");
+    vehicle = &c->object();
+    return std::nullopt;
+  }
+
+  std::optional<Shortfall> touch(const Step& s) {
+    Object* trigger = nullptr;
+    Object* vehicle = nullptr;
+    std::string name;
+    if (auto why = targetOf(s, trigger, name)) return why;
+    if (auto why = vehicleOf(s, vehicle)) return why;
     engine_.raiseTriggerEntry(*vehicle, *trigger);
     frame();
     return std::nullopt;
+  }
+
+  // ---- driving ----
+
+  std::optional<Shortfall> drivenController(const Step& s, vehicle::VehicleController*& controller) {
+    Object* o = nullptr;
+    if (auto why = vehicleOf(s, o)) return why;
+    controller = o->getComponent<vehicle::VehicleController>();
+    if (!controller) return shortOf(fmt::format("a vehicle controller on '{}'", o->path()), "none");
+    return std::nullopt;
+  }
+
+  // Holds the inputs for the step's time.
+  std::optional<Shortfall> drive(const Step& s) {
+    vehicle::VehicleController* controller = nullptr;
+    if (auto why = drivenController(s, controller)) return why;
+    vehicle::DriverInput in{s.throttle, s.brake, s.steer, false};
+    controller->setDriver([in](vehicle::VehicleController&, float) { return in; });
+    engine::Ref<vehicle::VehicleController> ref(controller);
+    for (int i = framesFor(s.seconds); i > 0; --i) frame();
+    if (auto* c = ref.get()) c->setDriver(nullptr);
+    return std::nullopt;
+  }
+
+  // The autopilot drives there through the physics, until the vehicle enters the volume.
+  std::optional<Shortfall> driveTo(const Step& s) {
+    Object* trigger = nullptr;
+    std::string name;
+    if (auto why = targetOf(s, trigger, name)) return why;
+    vehicle::VehicleController* controller = nullptr;
+    if (auto why = drivenController(s, controller)) return why;
+    auto* physics = engine::PhysicsWorld::of(engine_);
+    auto* volume = trigger->getComponent<engine::TriggerVolume>();
+    if (!physics || !volume) return shortOf("the physics world", "none");
+
+    const std::string goal = fmt::format("{} reached within {} s", name, s.seconds);
+    Object& car = controller->object();
+    engine::Vec3 target = trigger->position() + trigger->rotation().rotate(volume->center.scaled(trigger->lossyScale()));
+    std::string whyNot;
+    auto route = vehicle::planRoute(vehicle::RoadGraph::collect(engine_), car.position(), controller->forward(), target,
+                                    fmt::format("'{}'", car.path()), name, whyNot);
+    if (!route) return shortOf(fmt::format("a road to {}", name), whyNot);
+
+    auto pilot = std::make_shared<vehicle::Autopilot>(*controller, std::move(*route));
+    controller->setDriver([pilot](vehicle::VehicleController& v, float dt) { return pilot->drive(v, dt); });
+    bool entered = false;
+    engine::ObjectRef carRef = car.ref(), triggerRef = trigger->ref();
+    int listener = physics->addEntryListener([&](Object& body, Object& t) {
+      if (&body == carRef.get() && &t == triggerRef.get()) entered = true;
+    });
+    engine::Ref<vehicle::VehicleController> ref(controller);
+    for (int i = framesFor(s.seconds); i > 0 && !entered; --i) frame();
+    physics->removeEntryListener(listener);
+    if (auto* c = ref.get()) c->setDriver(nullptr);
+    if (entered) return std::nullopt;
+
+    Object* stillCar = carRef.get();
+    Object* stillTrigger = triggerRef.get();
+    auto* stillVolume = stillTrigger ? stillTrigger->getComponent<engine::TriggerVolume>() : nullptr;
+    if (!stillCar || !stillVolume) return shortOf(goal, fmt::format("{} or its vehicle was gone before it was reached", name));
+    float shortBy = physics->distanceToTrigger(*stillVolume, stillCar->position());
+    return shortOf(goal, fmt::format("did not reach {} in {} s, stopped {:.0f} m short", name, s.seconds, shortBy));
   }
 
   // ---- conditions ----

@@ -17,9 +17,6 @@ namespace stopline::app {
 using engine::FieldInfo;
 using engine::FieldKind;
 
-// The vehicle package's controller, the default vehicle of `touch`.
-constexpr std::string_view kVehicleControllerType = "VehicleController";
-
 std::string_view stepKindName(Step::Kind kind) {
   switch (kind) {
     case Step::Kind::Wait: return "wait";
@@ -302,9 +299,6 @@ class Reader {
     int position = 0;
     if (steps.IsSequence())
       for (const auto& node : steps) s.steps.push_back(readStep(node, ++position));
-    for (const Step& step : s.steps)
-      if (auto missing = missingForStep(step))
-        failLine(step.line, fmt::format("step {} ({}): {}", step.number, stepKindName(step.kind), *missing));
     return s;
   }
 
@@ -873,22 +867,6 @@ Scenario loadScenario(const std::filesystem::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return parseScenario(text.str(), file.string());
-}
-
-std::optional<std::string> missingForStep(const Step& step) {
-  switch (step.kind) {
-    case Step::Kind::Touch:
-      if (!step.by && !engine::TypeRegistry::instance().find(kVehicleControllerType))
-        return std::string("the player's vehicle (the first active vehicle controller) is not available yet: "
-                           "name the vehicle with by: ADDRESS");
-      return std::nullopt;
-    case Step::Kind::DriveTo:
-      return std::string("driving there needs the vehicle physics and the autopilot, which are not available yet");
-    case Step::Kind::Drive:
-      return std::string("driving needs the vehicle physics, which is not available yet");
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace stopline::app

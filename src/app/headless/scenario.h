@@ -106,9 +106,4 @@ std::string_view conditionKindName(Condition::Kind kind);
 Scenario parseScenario(std::string_view yaml, const std::string& file);
 Scenario loadScenario(const std::filesystem::path& file);
 
-// Whether the pieces the driving steps need are in this build; the message says what is not.
-// Touch without `by:` needs a vehicle controller; drive and drive_to need the vehicle physics
-// and the autopilot.
-std::optional<std::string> missingForStep(const Step& step);
-
 }  // namespace stopline::app

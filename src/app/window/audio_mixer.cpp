@@ -159,7 +159,7 @@ std::shared_ptr<const SoundClip> SoundBank::forClip(std::string_view clipName) c
   auto has = [&](std::string_view part) { return n.find(part) != std::string::npos; };
   if (has("music") || has("bgm") || has("song") || has("theme")) return sounds_.at("music");
   if (has("horn") || has("hooter")) return sounds_.at("horn");
-  if (has("brake")) return sounds_.at("brake");
+  if (has("brake") || has("skid") || has("tyre") || has("squeal")) return sounds_.at("brake");
   if (has("engine") || has("motor")) return sounds_.at("engine");
   return sounds_.at("chime");
 }
@@ -189,6 +189,12 @@ void Mixer::setVolume(VoiceId voice, float volume) {
     if (v.id == voice) v.volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
+void Mixer::setPitch(VoiceId voice, float pitch) {
+  std::lock_guard lock(mutex_);
+  for (auto& v : voices_)
+    if (v.id == voice) v.pitch = std::clamp(pitch, 0.25f, 4.0f);
+}
+
 bool Mixer::playing(VoiceId voice) const {
   std::lock_guard lock(mutex_);
   return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; });
@@ -215,15 +221,19 @@ void Mixer::mix(float* out, int frames) {
   for (auto& v : voices_) {
     const auto& samples = v.clip->samples;
     const float gain = v.volume * master_;
+    // Steps through the clip at the voice's pitch (1: sample by sample).
+    const double n = static_cast<double>(samples.size());
     for (int f = 0; f < frames; ++f) {
-      if (v.cursor >= samples.size()) {
+      if (v.position >= n) {
         if (!v.loop) break;
-        v.cursor = 0;
+        v.position = std::fmod(v.position, n);
       }
-      const float s = samples[v.cursor++] * gain;
+      const float s = samples[static_cast<std::size_t>(v.position)] * gain;
       out[2 * f] += s;
       out[2 * f + 1] += s;
+      v.position += v.pitch;
     }
+    v.cursor = static_cast<std::size_t>(std::min(v.position, n));
   }
   std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.cursor >= v.clip->samples.size(); });
   for (int i = 0; i < frames * 2; ++i) out[i] = std::tanh(out[i]);
@@ -238,10 +248,9 @@ void AudioBridge::sync(engine::Audio& audio) {
     now.insert(sound.id);
     if (!audio.clipLength(sound.clip)) audio.setClipLength(sound.clip, bank_.forClip(sound.clip)->seconds());
     auto it = voices_.find(sound.id);
-    if (it == voices_.end())
-      voices_.emplace(sound.id, mixer_.play(bank_.forClip(sound.clip), sound.volume, sound.loop));
-    else
-      mixer_.setVolume(it->second, sound.volume);
+    if (it == voices_.end()) it = voices_.emplace(sound.id, mixer_.play(bank_.forClip(sound.clip), sound.volume, sound.loop)).first;
+    else mixer_.setVolume(it->second, sound.volume);
+    mixer_.setPitch(it->second, sound.pitch);
   }
   for (auto it = voices_.begin(); it != voices_.end();) {
     if (now.count(it->first)) {

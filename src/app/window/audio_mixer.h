@@ -60,6 +60,8 @@ class Mixer {
   void stop(VoiceId voice);
   void stopAll();
   void setVolume(VoiceId voice, float volume);
+  // Playback speed (0.25..4): an engine's hum rises with its revs.
+  void setPitch(VoiceId voice, float pitch);
   bool playing(VoiceId voice) const;
   std::size_t voiceCount() const;
   // The listener volume: scales everything.
@@ -76,6 +78,8 @@ class Mixer {
     float volume;
     bool loop;
     std::size_t cursor = 0;
+    float pitch = 1;
+    double position = 0;  // in samples, fractional at another pitch
   };
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;

@@ -16,7 +16,7 @@ std::vector<PlayingSound> Audio::playing() const {
   for (auto& ref : playing_) {
     AudioSource* s = ref.get();
     if (!s || !s->playing_) continue;
-    out.push_back({s->playId_, s->clip, s->volume, s->loop, s->object().path(), s->startedAt_});
+    out.push_back({s->playId_, s->clip, s->volume, s->loop, s->object().path(), s->startedAt_, s->pitch});
   }
   return out;
 }

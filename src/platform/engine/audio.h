@@ -40,6 +40,7 @@ struct PlayingSound {
   bool loop = false;
   std::string source;       // path of the source's object, "MusicPlayer"
   double startedAt = 0;     // real seconds since start
+  float pitch = 1;          // playback speed: 2 plays an octave higher (an engine revving)
 };
 
 // A sound fired once over whatever else plays (horn, brake).
@@ -93,6 +94,7 @@ class AudioSource : public Script {
   bool loop = false;
   bool playOnActivate = false;
   float volume = 1;  // 0..1
+  float pitch = 1;   // playback speed, changed while it plays (a vehicle's engine)
 
   bool isPlaying() const { return playing_; }
   // Starts the clip from its beginning (restarts it when it plays). Does nothing on a source
@@ -111,6 +113,7 @@ class AudioSource : public Script {
         .field("loop", &AudioSource::loop)
         .field("playOnActivate", &AudioSource::playOnActivate)
         .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
         // Read: whether it plays. Written (by a button or a scenario): play or stop.
         .property("playing", &AudioSource::isPlaying, &AudioSource::setPlaying)
         .op("play", &AudioSource::play)

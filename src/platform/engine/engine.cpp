@@ -90,6 +90,7 @@ void Engine::reset() {
   uiEvents_.clear();
   triggerEntries_.clear();
   systems_.clear();
+  componentListeners_.clear();
   scenes_.clear();
   source_.reset();
   pendingScene_.reset();
@@ -138,6 +139,7 @@ Object& Engine::createObject(std::string name, Object* parent) {
 
 void Engine::registerComponent(Component& c) {
   c.id_ = detail::componentSlots().insert(&c);
+  for (auto& listener : componentListeners_) listener(c);
   if (const TypeInfo* t = c.type())
     for (auto& f : t->fields)
       if (f.bindLabel) f.bindLabel(c);
@@ -327,6 +329,10 @@ void Engine::raiseTriggerEntry(Object& collider, Object& trigger) {
 
 void Engine::addSystem(Phase phase, std::function<void(Engine&)> system) {
   systems_[phase].push_back(std::move(system));
+}
+
+void Engine::addComponentListener(std::function<void(Component&)> listener) {
+  componentListeners_.push_back(std::move(listener));
 }
 
 void Engine::snapshotScripts(std::vector<Script*>& out, bool (*eligible)(const Script&)) const {

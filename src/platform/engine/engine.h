@@ -48,8 +48,18 @@ struct Touch {
   Phase phase = Phase::Began;
 };
 
+// A game controller, as the window reads it (stick and triggers, dead zones applied).
+struct Gamepad {
+  bool connected = false;
+  float steer = 0;     // -1 left .. 1 right
+  float throttle = 0;  // 0..1
+  float brake = 0;     // 0..1
+  bool handbrake = false;
+};
+
 struct Input {
   std::vector<Touch> touches;
+  Gamepad gamepad;
   std::set<std::string, std::less<>> keys;  // held keys by lower-case name: "w", "up", "space"
   bool keyHeld(std::string_view name) const { return keys.find(name) != keys.end(); }
   Vec2 pointer;  // screen pixels from the lower-left corner
@@ -137,6 +147,9 @@ class Engine {
   // Engine subsystems (physics, follow cameras, audio) hook into the frame here.
   enum class Phase { Physics, LateFrame, EndOfFrame };
   void addSystem(Phase phase, std::function<void(Engine&)> system);
+  // Told about every component added to an object from now on (engine systems keep handles
+  // to the components they run). Engine::reset removes the listeners.
+  void addComponentListener(std::function<void(Component&)> listener);
 
   // ---- objects ----
   // Creates an object under `parent` (null: a root of the current scene). It does not run
@@ -279,6 +292,7 @@ class Engine {
   std::vector<std::function<void()>> uiEvents_;
   std::vector<std::pair<ObjectRef, ObjectRef>> triggerEntries_;
   std::map<Phase, std::vector<std::function<void(Engine&)>>> systems_;
+  std::vector<std::function<void(Component&)>> componentListeners_;
   std::vector<SceneEntry> scenes_;
   std::shared_ptr<SceneSource> source_;
   std::unique_ptr<PendingScene> pendingScene_;

@@ -125,6 +125,15 @@ class Object {
       if (auto* t = ch->getComponentInChildren<T>()) return t;
     return nullptr;
   }
+  template <typename T>
+  std::vector<T*> getComponentsInChildren() const {
+    std::vector<T*> out = getComponents<T>();
+    for (auto* ch : children_) {
+      auto more = ch->getComponentsInChildren<T>();
+      out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+  }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Marked for destruction at the end of this frame.

@@ -171,7 +171,5 @@ std::string componentTypeName(std::type_index type) {
 
 }  // namespace detail
 
-STOPLINE_REGISTER_COMPONENT(TriggerVolume)
-STOPLINE_REGISTER_COMPONENT(RigidBody)
 
 }  // namespace stopline::engine

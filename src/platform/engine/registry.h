@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -328,6 +329,19 @@ class TypeBuilder {
     };
     const char* label = detail::intern(f.name);
     f.bindLabel = [member, label](Component& c) { detail::bindLabelOf(static_cast<T&>(c).*member, label); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // A value scripts and scenarios read but that the scene cannot set (a vehicle's speed).
+  template <typename M>
+  TypeBuilder& readOnly(std::string name, M (T::*getter)() const) {
+    FieldInfo f;
+    f.name = std::move(name);
+    detail::describe<M>(f);
+    f.get = [getter](const Component& c) { return detail::toValue((static_cast<const T&>(c).*getter)()); };
+    f.set = [name = f.name](Component&, const Value&) {
+      throw std::invalid_argument(name + " is read-only: it is worked out as the game runs");
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }

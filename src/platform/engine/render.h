@@ -73,11 +73,5 @@ class Camera : public Component {
   }
 };
 
-// Plays the animations authored for its object; scripts switch it on and off.
-class AnimationController : public Component {
- public:
-  std::string clip;
-  static void describe(TypeBuilder<AnimationController>& t) { t.field("clip", &AnimationController::clip); }
-};
 
 }  // namespace stopline::engine

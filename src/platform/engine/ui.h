@@ -26,6 +26,7 @@ class UIRect : public Component {
  public:
   float x = 0, y = 0;                 // lower-left corner, relative to the parent rect
   float width = 100, height = 100;
+  float rotation = 0;                 // degrees counter-clockwise about its centre, as drawn (a steering wheel)
 
   // The rect on the canvas (reference pixels) and on the screen (pixels, lower-left origin).
   Rect canvasRect() const;
@@ -34,7 +35,11 @@ class UIRect : public Component {
   Vec2 worldPosition() const;
 
   static void describe(TypeBuilder<UIRect>& t) {
-    t.field("x", &UIRect::x).field("y", &UIRect::y).field("width", &UIRect::width).field("height", &UIRect::height);
+    t.field("x", &UIRect::x)
+        .field("y", &UIRect::y)
+        .field("width", &UIRect::width)
+        .field("height", &UIRect::height)
+        .field("rotation", &UIRect::rotation);
   }
 };
 

@@ -51,12 +51,7 @@ TEST_F(ScenarioFileTest, MistakesNameTheFileAndLine) {
       {steps("- slider: {at: {path: Canvas/Volume}}"), 3, "needs at: ADDRESS and value: NUMBER"},
       {steps("- pick: {at: {path: Canvas/Wheel}, x: 2}"), 3, "x is a fraction of the rect, from 0 to 1"},
       {steps("- touch: {tag: a, at: {path: Zone}}"), 3, "either tag: TAG or at: ADDRESS"},
-      {steps("- touch: {tag: finish}"), 3, "step 1 (touch): the player's vehicle (the first active vehicle "
-                                           "controller) is not available yet"},
-      {steps("- drive_to: {tag: finish, within: 30}"), 3, "step 1 (drive_to): driving there needs the vehicle "
-                                                         "physics and the autopilot, which are not available yet"},
-      {steps("- drive: {throttle: 1, steer: 0, brake: 0, seconds: 2}"), 3, "step 1 (drive): driving needs the "
-                                                                          "vehicle physics, which is not available yet"},
+      {steps("- drive_to: {tag: finish, within: 0}"), 3, "within must be above 0 seconds"},
       {steps("- drive: {throttle: 2, seconds: 2}"), 3, "throttle goes from 0 to 1"},
       {steps("- drive: {throttle: 1}"), 3, "a drive step needs seconds"},
       {steps("- fingers: {count: 2, lift: [2]}"), 3, "finger 2 is not one of the 2 fingers (0 to 1)"},

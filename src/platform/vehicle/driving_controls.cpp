@@ -1,0 +1,120 @@
+#include "platform/vehicle/driving_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/ui.h"
+#include "platform/vehicle/controller_mode.h"
+
+namespace stopline::vehicle {
+
+namespace {
+
+constexpr float kDegrees = 57.2957795f;
+
+bool down(const engine::Touch& t) {
+  return t.phase != engine::Touch::Phase::Ended && t.phase != engine::Touch::Phase::Canceled;
+}
+
+// The controls that are on screen now: on an active object with a rect.
+template <typename T>
+std::vector<std::pair<T*, engine::Rect>> onScreen(engine::Engine& engine) {
+  std::vector<std::pair<T*, engine::Rect>> out;
+  engine.forEachObject([&](engine::Object& o) {
+    if (!o.activeInHierarchy()) return;
+    auto* rect = o.getComponent<engine::UIRect>();
+    if (!rect) return;
+    for (T* c : o.getComponents<T>())
+      if (c->enabled()) out.emplace_back(c, rect->screenRect());
+  });
+  return out;
+}
+
+// Degrees clockwise of a point round a centre (screen y is up).
+float clockAngle(const engine::Vec2& centre, const engine::Vec2& p) {
+  return std::atan2(p.x - centre.x, p.y - centre.y) * kDegrees;
+}
+
+float wrap180(float a) {
+  while (a > 180) a -= 360;
+  while (a < -180) a += 360;
+  return a;
+}
+
+}  // namespace
+
+void DrivingControls::show() {
+  const bool wheel = controllerMode() == ControllerMode::SteeringWheel;
+  if (auto* o = touchButtons.get(); o && o->activeSelf() == wheel) o->setActive(!wheel);
+  if (auto* o = steeringWheel.get(); o && o->activeSelf() != wheel) o->setActive(wheel);
+}
+
+DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
+  DriverInput in;
+  const auto& touches = engine.input().touches;
+  float steer = 0;
+
+  for (auto& [control, rect] : onScreen<TouchControl>(engine)) {
+    control->held_ = std::any_of(touches.begin(), touches.end(),
+                                 [&, r = rect](const engine::Touch& t) { return down(t) && r.contains(t.position); });
+    if (!control->held_) continue;
+    switch (control->role) {
+      case TouchControl::Role::Left: steer -= 1; break;
+      case TouchControl::Role::Right: steer += 1; break;
+      case TouchControl::Role::Accelerate: in.throttle = 1; break;
+      case TouchControl::Role::Brake: in.brake = 1; break;
+      case TouchControl::Role::Handbrake: in.handbrake = true; break;
+    }
+  }
+
+  for (auto& [wheel, rect] : onScreen<SteeringWheel>(engine)) {
+    engine::Vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+    const engine::Touch* holding = nullptr;
+    for (const auto& t : touches)
+      if (down(t) && t.fingerId == wheel->finger_) holding = &t;
+    if (!holding) {
+      wheel->finger_ = -1;
+      // A finger that comes down on the wheel takes hold of it.
+      for (const auto& t : touches)
+        if (down(t) && rect.contains(t.position)) {
+          wheel->finger_ = t.fingerId;
+          wheel->grabAngle_ = clockAngle(centre, t.position);
+          holding = &t;
+          break;
+        }
+    }
+    if (holding) {
+      float now = clockAngle(centre, holding->position);
+      wheel->angle_ = std::clamp(wheel->angle_ + wrap180(now - wheel->grabAngle_), -wheel->maxAngle, wheel->maxAngle);
+      wheel->grabAngle_ = now;
+    } else {
+      float back = wheel->returnSpeed * realDelta;
+      wheel->angle_ = wheel->angle_ > 0 ? std::max(0.0f, wheel->angle_ - back) : std::min(0.0f, wheel->angle_ + back);
+    }
+    if (auto* r = wheel->object().getComponent<engine::UIRect>()) r->rotation = -wheel->angle_;
+    steer += wheel->steer();
+  }
+
+  const engine::Input& input = engine.input();
+  if (input.keyHeld("up") || input.keyHeld("w")) in.throttle = 1;
+  if (input.keyHeld("down") || input.keyHeld("s")) in.brake = 1;
+  if (input.keyHeld("left") || input.keyHeld("a")) steer -= 1;
+  if (input.keyHeld("right") || input.keyHeld("d")) steer += 1;
+  if (input.keyHeld("space")) in.handbrake = true;
+
+  const engine::Gamepad& pad = input.gamepad;
+  if (pad.connected) {
+    steer += pad.steer;
+    in.throttle = std::max(in.throttle, pad.throttle);
+    in.brake = std::max(in.brake, pad.brake);
+    in.handbrake = in.handbrake || pad.handbrake;
+  }
+  in.steer = std::clamp(steer, -1.0f, 1.0f);
+  return in;
+}
+
+STOPLINE_REGISTER_COMPONENT(TouchControl)
+STOPLINE_REGISTER_COMPONENT(SteeringWheel)
+STOPLINE_REGISTER_SCRIPT(DrivingControls)
+
+}  // namespace stopline::vehicle

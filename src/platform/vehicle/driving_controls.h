@@ -1,0 +1,81 @@
+#pragma once
+// The driving HUD: what the player's fingers (or the mouse, in the window) do to the vehicle.
+//
+//   TouchControl    a UI rect held down by a finger: steer left or right, accelerate, brake
+//                   (held at a standstill it reverses) or handbrake
+//   SteeringWheel   a wheel dragged round by a finger (one and a quarter turns each way); let
+//                   go, it springs back to the centre
+//   DrivingControls shows the touch buttons or the steering wheel, as the controller mode says
+//
+// Several fingers work at once (steer with one, accelerate with another). In the window the
+// keyboard (arrows or WASD, space for the handbrake) and a gamepad (stick, triggers) drive too.
+#include "platform/engine/engine.h"
+#include "platform/engine/handles.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/script.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace stopline::vehicle {
+
+class TouchControl : public engine::Component {
+ public:
+  enum class Role { Left, Right, Accelerate, Brake, Handbrake };
+  Role role = Role::Accelerate;
+
+  bool held() const { return held_; }
+
+  static void describe(engine::TypeBuilder<TouchControl>& t) {
+    t.field("role", &TouchControl::role).readOnly("held", &TouchControl::held);
+  }
+
+ private:
+  friend struct PlayerControls;
+  bool held_ = false;
+};
+
+class SteeringWheel : public engine::Component {
+ public:
+  float maxAngle = 450;     // degrees the wheel turns each way
+  float returnSpeed = 720;  // degrees per second it springs back when let go
+
+  float angle() const { return angle_; }  // + clockwise (steering right)
+  float steer() const { return maxAngle > 0 ? angle_ / maxAngle : 0; }
+
+  static void describe(engine::TypeBuilder<SteeringWheel>& t) {
+    t.field("maxAngle", &SteeringWheel::maxAngle)
+        .field("returnSpeed", &SteeringWheel::returnSpeed)
+        .readOnly("angle", &SteeringWheel::angle);
+  }
+
+ private:
+  friend struct PlayerControls;
+  int finger_ = -1;         // the finger holding it, -1: none
+  float grabAngle_ = 0;     // the finger's angle round the centre when it last moved
+  float angle_ = 0;
+};
+
+class DrivingControls : public engine::Script {
+ public:
+  engine::ObjectRef touchButtons;   // shown in controller mode 0
+  engine::ObjectRef steeringWheel;  // shown in controller mode 2
+
+  void onActivate() override { show(); }
+  void onFrame() override { show(); }
+
+  static void describe(engine::TypeBuilder<DrivingControls>& t) {
+    t.field("touchButtons", &DrivingControls::touchButtons).field("steeringWheel", &DrivingControls::steeringWheel);
+  }
+
+ private:
+  void show();
+};
+
+// What the player asks of the vehicle this frame: the HUD's fingers, the keys, the gamepad.
+// Worked out once per frame (the first physics step of the frame asks for it).
+struct PlayerControls {
+  static DriverInput read(engine::Engine& engine, float realDelta);
+};
+
+}  // namespace stopline::vehicle
+
+STOPLINE_ENUM(stopline::vehicle::TouchControl::Role, "Left", "Right", "Accelerate", "Brake", "Handbrake")

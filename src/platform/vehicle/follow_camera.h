@@ -1,0 +1,40 @@
+#pragma once
+// The follow camera: it rides behind and above its target vehicle and looks at it, easing
+// after the vehicle's turns and climbs. It moves in the late phase of the frame, after the
+// physics and the scripts, so it sees where the vehicle ended up.
+#include "platform/engine/handles.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace stopline::vehicle {
+
+class FollowCamera : public engine::Component {
+ public:
+  engine::Ref<VehicleController> target;
+  float distance = 6;          // metres behind the vehicle
+  float height = 2;            // metres above it
+  float heightOffset = 0.5f;   // the vertical offset: how far above the vehicle's origin it looks
+  float rotationDamping = 3;   // how quickly it swings round after the vehicle's heading
+  float heightDamping = 2;     // how quickly it follows a climb
+
+  // One late-phase update of `dt` real seconds.
+  void follow(float dt);
+
+  static void describe(engine::TypeBuilder<FollowCamera>& t) {
+    t.field("target", &FollowCamera::target)
+        .field("distance", &FollowCamera::distance)
+        .field("height", &FollowCamera::height)
+        .field("heightOffset", &FollowCamera::heightOffset)
+        .field("rotationDamping", &FollowCamera::rotationDamping)
+        .field("heightDamping", &FollowCamera::heightDamping);
+  }
+
+ private:
+  bool following_ = false;  // false: the next update snaps into place
+  float heading_ = 0;       // degrees
+  float y_ = 0;
+  engine::Vec3 last_;       // the target's position at the last update
+};
+
+}  // namespace stopline::vehicle

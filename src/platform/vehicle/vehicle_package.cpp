@@ -1,0 +1,83 @@
+#include "platform/vehicle/vehicle_package.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/physics.h"
+#include "platform/vehicle/driving_controls.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/traffic.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace stopline::vehicle {
+
+// Keeps handles to the package's components and runs them.
+class VehicleSystem {
+ public:
+  explicit VehicleSystem(engine::Engine& engine) : engine_(engine) {}
+
+  void track(engine::Component& c) {
+    if (auto* v = dynamic_cast<VehicleController*>(&c)) vehicles_.emplace_back(v);
+    else if (auto* t = dynamic_cast<TrafficVehicle*>(&c)) traffic_.emplace_back(t);
+    else if (auto* f = dynamic_cast<FollowCamera*>(&c)) cameras_.emplace_back(f);
+  }
+
+  void moveTraffic(float dt) {
+    std::erase_if(traffic_, [](const engine::Ref<TrafficVehicle>& r) { return !r; });
+    for (auto& t : traffic_) engine_.guard(t.get(), "traffic", [&] { t->drive(dt); });
+  }
+
+  void applyForces(float dt) {
+    std::erase_if(vehicles_, [](const engine::Ref<VehicleController>& r) { return !r; });
+    // The player's inputs, once per frame.
+    if (engine_.time().frameCount != inputFrame_) {
+      inputFrame_ = engine_.time().frameCount;
+      player_ = PlayerControls::read(engine_, engine_.time().unscaledDeltaTime);
+    }
+    for (auto& v : vehicles_) {
+      if (!v->enabled() || !v->object().activeInHierarchy()) {
+        v->detach();
+        continue;
+      }
+      engine_.guard(v.get(), "vehicle step", [&] { v->step(dt, player_); });
+    }
+  }
+
+  void settle(float dt) {
+    for (auto& v : vehicles_)
+      if (v && v->enabled() && v->object().activeInHierarchy())
+        engine_.guard(v.get(), "vehicle step", [&] { v->afterStep(dt); });
+  }
+
+  void followCameras() {
+    std::erase_if(cameras_, [](const engine::Ref<FollowCamera>& r) { return !r; });
+    float dt = engine_.time().unscaledDeltaTime;
+    for (auto& c : cameras_) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
+  }
+
+ private:
+  engine::Engine& engine_;
+  std::vector<engine::Ref<VehicleController>> vehicles_;
+  std::vector<engine::Ref<TrafficVehicle>> traffic_;
+  std::vector<engine::Ref<FollowCamera>> cameras_;
+  uint64_t inputFrame_ = 0;
+  DriverInput player_;
+};
+
+void installVehicles(engine::Engine& engine) {
+  if (engine.service<VehicleSystem>()) return;
+  engine::PhysicsWorld& physics = engine::installPhysics(engine);
+  auto system = std::make_shared<VehicleSystem>(engine);
+  VehicleSystem& s = *system;
+  engine.setService(system);
+  engine.forEachObject([&](engine::Object& o) {
+    for (auto& c : o.components()) s.track(*c);
+  });
+  engine.addComponentListener([&s](engine::Component& c) { s.track(c); });
+  physics.addHook(engine::PhysicsWorld::Stage::Move, [&s](float dt) { s.moveTraffic(dt); });
+  physics.addHook(engine::PhysicsWorld::Stage::Forces, [&s](float dt) { s.applyForces(dt); });
+  physics.addHook(engine::PhysicsWorld::Stage::Settled, [&s](float dt) { s.settle(dt); });
+  engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.followCameras(); });
+}
+
+}  // namespace stopline::vehicle
