@@ -108,10 +108,21 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
     session->assets_ = installGameAssets(engine);
   }
 
+  int first = o.firstScene;
+  if (o.startScene) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*o.startScene, ec))
+      throw BootError(fmt::format("{}: no such scene file", o.startScene->string()));
+    auto scenes = engine.sceneList();
+    scenes.push_back({o.startScene->stem().string(), std::filesystem::absolute(*o.startScene), {}});
+    engine.setSceneList(std::move(scenes));
+    first = static_cast<int>(engine.sceneList().size()) - 1;
+  }
+
   engine.setWaitForLoads(o.deterministic);
   engine.time().timeScale = 1;
   try {
-    engine.loadFirstScene(o.firstScene);
+    engine.loadFirstScene(first);
   } catch (const std::exception& e) {
     throw BootError(fmt::format("the first scene could not be loaded: {}", e.what()));
   }

@@ -52,6 +52,9 @@ struct BootOptions {
   std::optional<std::vector<engine::SceneEntry>> scenes;
   std::shared_ptr<engine::SceneSource> sceneSource;
   int firstScene = 0;
+  // A scene file to start in instead of the first scene: added to the game's scene list under
+  // its file name (without the extension), so the game's own scenes still load from it.
+  std::optional<std::filesystem::path> startScene;
 };
 
 // A running game. Ending it tears the world down (engine reset) and removes the temporary

@@ -49,6 +49,8 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       o.headless = true;
     } else if (name == "--scenario") {
       o.scenario = takeValue();
+    } else if (name == "--scene") {
+      o.scene = takeValue();
     } else if (name == "--prefs") {
       o.prefsPath = takeValue();
     } else if (name == "--log") {
@@ -79,7 +81,7 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return R"(Usage: stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+  return R"(Usage: stopline [--headless] [--scenario FILE] [--scene FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
        stopline --help
 
 Stopline, a 3D bus and taxi driving and parking game.
@@ -87,6 +89,8 @@ Stopline, a 3D bus and taxi driving and parking game.
   (no options)      play in a window when there is a display, else play the demo headless
   --headless        play a scenario without a window (default: the demo scenario)
   --scenario FILE   the scenario file to play
+  --scene FILE      start in this scene file instead of the splash (a test town, a scene
+                    being built); its assets are the game's
   --prefs PATH      the preference store to use (headless default: a fresh temporary one;
                     window default: the player's own store)
   --dt SECONDS      the frame time of a headless run (default: the file's dt, else 1/30)
@@ -123,6 +127,7 @@ int runHeadless(const LaunchOptions& options, std::ostream& err) {
   RunOptions run;
   run.prefsPath = options.prefsPath;
   run.dt = options.dt;
+  run.startScene = options.scene;
   RunResult result = runScenarioFile(options.scenario ? *options.scenario : demoScenarioPath(), run);
   if (!result.message.empty()) err << result.message << "\n";
   return result.exitCode;

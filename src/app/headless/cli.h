@@ -1,6 +1,6 @@
 #pragma once
 // The command line of the stopline binary, shared by both front-ends:
-//   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+//   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE] [--scene FILE]
 //   stopline [--width W] [--height H] [--fullscreen] [--prefs PATH]
 //            [--screenshot FILE --at SECONDS [--close-ads-after SECONDS]]
 //   stopline --help
@@ -24,6 +24,8 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> prefsPath;
   std::optional<double> dt;
   std::optional<std::filesystem::path> logFile;
+  // --scene: start in this scene file instead of the splash (a test town, a scene being built).
+  std::optional<std::filesystem::path> scene;
   // The window's options.
   std::optional<int> width, height;
   bool fullscreen = false;

@@ -717,6 +717,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   boot.appServicesStatus = scenario.appServicesStatus;
   boot.scenes = options.scenes;
   boot.sceneSource = options.sceneSource;
+  boot.startScene = options.startScene;
 
   double dt = options.dt ? *options.dt : scenario.dt ? *scenario.dt : kDefaultFrameTime;
   if (!(dt > 0)) return {kExitInvalid, fmt::format("{}: the frame time must be above 0 seconds", scenario.file)};

@@ -33,6 +33,8 @@ struct RunOptions {
   // (null when every scene is built in code).
   std::optional<std::vector<engine::SceneEntry>> scenes;
   std::shared_ptr<engine::SceneSource> sceneSource;
+  // --scene: the scene file to start in instead of the splash.
+  std::optional<std::filesystem::path> startScene;
 };
 
 struct RunResult {

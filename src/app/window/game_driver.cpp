@@ -8,6 +8,7 @@ app::BootOptions bootOptionsFor(const WindowOptions& options) {
   boot.prefsPath = options.prefsPath;
   boot.deterministic = options.screenshot.has_value();
   boot.openLinks = !options.screenshot;
+  boot.startScene = options.scene;
   return boot;
 }
 

@@ -417,6 +417,9 @@ bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions& o, 
     } else if (a == "--prefs") {
       if (!value(v)) return false;
       o.prefsPath = v;
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      o.scene = v;
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       o.screenshot = v;
@@ -448,6 +451,7 @@ const char* windowUsage() {
   return "  --width W, --height H     the window's size in pixels (default 1280 x 720)\n"
          "  --fullscreen              fill the screen\n"
          "  --prefs PATH              the preference store to play with\n"
+         "  --scene FILE              start in this scene file instead of the splash\n"
          "  --screenshot FILE --at S  draw the frame at S seconds of game time into FILE (PNG) and exit\n"
          "  --close-ads-after S       close each full-screen test ad after S seconds on screen\n";
 }

@@ -34,6 +34,7 @@ struct WindowOptions {
   std::optional<std::filesystem::path> screenshot;  // write the frame at `at` and exit
   double at = 0;                                    // seconds of game time
   std::optional<double> closeAdsAfter;
+  std::optional<std::filesystem::path> scene;       // start in this scene file instead of the splash
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

@@ -16,6 +16,7 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.screenshot = launch.screenshot;
   if (launch.at) o.at = *launch.at;
   o.closeAdsAfter = launch.closeAdsAfter;
+  o.scene = launch.scene;
   return o;
 }
 

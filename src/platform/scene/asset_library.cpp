@@ -169,6 +169,10 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     refuse({"width", "height", "color"}, "'generate: colour-wheel'");
     int size = 0;
     if (require("size", "'generate: colour-wheel'") && positiveSize(p, map, "size", size)) makeColourWheel(t, size);
+  } else if (kind == "steering-wheel") {
+    refuse({"width", "height", "color"}, "'generate: steering-wheel'");
+    int size = 0;
+    if (require("size", "'generate: steering-wheel'") && positiveSize(p, map, "size", size)) makeSteeringWheel(t, size);
   } else if (kind == "solid") {
     refuse({"size"}, "'generate: solid'");
     const bool hasWidth = require("width", "'generate: solid'"), hasHeight = require("height", "'generate: solid'"),
@@ -183,7 +187,7 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     t.height = height;
     t.pixels.assign(static_cast<std::size_t>(width) * height, *c);
   } else {
-    p.error(g, "'generate' is colour-wheel or solid, got " + describe(g));
+    p.error(g, "'generate' is colour-wheel, steering-wheel or solid, got " + describe(g));
   }
 }
 
@@ -435,6 +439,23 @@ std::vector<std::string> AssetLibrary::names() const {
 }
 
 // ---- textures -------------------------------------------------------------------------------
+
+void makeSteeringWheel(Texture& t, int size) {
+  t.width = size;
+  t.height = size;
+  t.pixels.assign(static_cast<std::size_t>(size) * size, engine::Colour{0, 0, 0, 0});
+  const engine::Colour rim{0.12f, 0.12f, 0.14f, 0.92f}, grip{0.85f, 0.2f, 0.15f, 0.95f}, hub{0.3f, 0.31f, 0.34f, 0.95f};
+  const float c = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float dx = (x + 0.5f - c) / c, dy = (y + 0.5f - c) / c;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      engine::Colour& px = t.pixels[static_cast<std::size_t>(y) * size + x];
+      if (r <= 1 && r >= 0.78f) px = (dy > 0.93f * r && std::fabs(dx) < 0.12f) ? grip : rim;  // the rim, marked at the top
+      else if (r < 0.22f) px = hub;
+      else if (r < 0.78f && ((dy < 0.05f && std::fabs(dy) < 0.09f) || (dy < 0 && std::fabs(dx) < 0.08f))) px = hub;  // three spokes
+    }
+}
 
 void makeColourWheel(Texture& t, int size) {
   t.width = size;

@@ -57,6 +57,8 @@ class AssetLibrary : public AssetLookup {
 
 // The colour wheel (docs/scene-format.md): a size × size HSV wheel.
 void makeColourWheel(engine::Texture& texture, int size);
+// A size × size steering wheel for the driving HUD: rim, hub, three spokes, a mark at the top.
+void makeSteeringWheel(engine::Texture& texture, int size);
 // Reads a PNG or JPEG file into the texture (row 0 at the bottom); false with a reason.
 bool loadImage(engine::Texture& texture, const std::filesystem::path& file, std::string& whyNot);
 

@@ -1,6 +1,9 @@
 #include "platform/vehicle/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/engine/physics.h"
 
 namespace stopline::vehicle {
 
@@ -21,24 +24,38 @@ void FollowCamera::follow(float dt) {
     return;
   }
   engine::Object& car = v->object();
+  if (measured_ != v) {
+    // The body's rear end and roof, from its colliders.
+    measured_ = v;
+    rear_ = 0;
+    roof_ = 1;
+    engine::Quat inv = car.rotation().inverse();
+    for (auto* c : car.getComponentsInChildren<engine::BoxCollider>()) {
+      engine::Vec3 local = inv.rotate(c->object().position() - car.position());
+      engine::Vec3 scale = c->object().lossyScale();
+      rear_ = std::max(rear_, -(local.z + c->center.z * scale.z) + std::fabs(c->size.z * scale.z) / 2);
+      roof_ = std::max(roof_, local.y + c->center.y * scale.y + std::fabs(c->size.y * scale.y) / 2);
+    }
+  }
   engine::Vec3 p = car.position();
   engine::Vec3 f = car.rotation().rotate({0, 0, 1});
   float wanted = std::atan2(f.x, f.z) * kDegrees;
   // A jump (the vehicle was placed on a level's start) or a first update: no easing.
   if (!following_ || (p - last_).length() > 25) {
     heading_ = wanted;
-    y_ = p.y + height;
+    y_ = p.y + roof_ + height;
     following_ = true;
   } else {
     float k = 1 - std::exp(-rotationDamping * dt);
     heading_ = wrap180(heading_ + wrap180(wanted - heading_) * k);
     float kh = 1 - std::exp(-heightDamping * dt);
-    y_ += (p.y + height - y_) * kh;
+    y_ += (p.y + roof_ + height - y_) * kh;
   }
   last_ = p;
   float h = heading_ / kDegrees;
-  engine::Vec3 eye{p.x - std::sin(h) * distance, y_, p.z - std::cos(h) * distance};
-  engine::Vec3 look = p + engine::Vec3{0, heightOffset, 0};
+  const float back = rear_ + distance;
+  engine::Vec3 eye{p.x - std::sin(h) * back, y_, p.z - std::cos(h) * back};
+  engine::Vec3 look = p + engine::Vec3{0, roof_ + heightOffset, 0};
   engine::Vec3 d = look - eye;
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
   float yaw = std::atan2(d.x, d.z) * kDegrees;

@@ -12,9 +12,10 @@ namespace stopline::vehicle {
 class FollowCamera : public engine::Component {
  public:
   engine::Ref<VehicleController> target;
-  float distance = 6;          // metres behind the vehicle
-  float height = 2;            // metres above it
-  float heightOffset = 0.5f;   // the vertical offset: how far above the vehicle's origin it looks
+  // Measured from the vehicle's body (its colliders), so the same values suit a bus and a taxi.
+  float distance = 6;          // metres behind the vehicle's rear
+  float height = 2;            // metres above its roof
+  float heightOffset = 0.5f;   // the vertical offset: how far above the roof it looks
   float rotationDamping = 3;   // how quickly it swings round after the vehicle's heading
   float heightDamping = 2;     // how quickly it follows a climb
 
@@ -35,6 +36,8 @@ class FollowCamera : public engine::Component {
   float heading_ = 0;       // degrees
   float y_ = 0;
   engine::Vec3 last_;       // the target's position at the last update
+  const VehicleController* measured_ = nullptr;
+  float rear_ = 0, roof_ = 0;  // the target's rear end and roof, from its origin
 };
 
 }  // namespace stopline::vehicle

@@ -249,4 +249,6 @@ void VehicleController::afterStep(float dt) {
   }
 }
 
+STOPLINE_REGISTER_COMPONENT(VehicleController)
+
 }  // namespace stopline::vehicle
