@@ -13,12 +13,13 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/script.h"
 
 namespace stopline::engine {
 
 class Engine;
 
-class AnimationController : public Component {
+class AnimationController : public Script {
  public:
   std::string clip;          // a name, for readers of the scene
   Array<float> times;        // seconds from the start, increasing
@@ -44,10 +45,8 @@ class AnimationController : public Component {
         .field("speed", &AnimationController::speed);
   }
 
- protected:
-  void enabledChanged() override {
-    if (enabled()) restart_ = true;
-  }
+  // Enabled, or its object switched on: the next step plays it from the start.
+  void onActivate() override { restart_ = true; }
 
  private:
   void apply();

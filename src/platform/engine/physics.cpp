@@ -361,8 +361,10 @@ struct PhysicsWorld::Impl {
             b.body->setWorldTransform(bodyPoseOf(b, p, q));
           } else {
             place(b, p, q);
-            b.safe = p;
-            b.safeRotation = q;
+            if (sound(p, {})) {
+              b.safe = p;
+              b.safeRotation = q;
+            }
           }
         }
       }
