@@ -1,0 +1,329 @@
+// The vehicle package in the test town (tests/fixtures/drive_loop.yaml): how the bus and the
+// taxi drive, the can-control flag, the kinematic freeze, the follow camera, the driving HUD,
+// traffic, the autopilot, and the same drive giving the same world twice.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/headless/boot.h"
+#include "app/headless/runner.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
+#include "platform/vehicle/autopilot.h"
+#include "platform/vehicle/controller_mode.h"
+#include "platform/vehicle/driving_controls.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/road_graph.h"
+#include "platform/vehicle/traffic.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace stopline::test {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Object;
+using engine::Vec3;
+using vehicle::DriverInput;
+using vehicle::VehicleController;
+using ::testing::HasSubstr;
+
+fs::path townFile() { return fs::path(STOPLINE_ASSETS_DIR).parent_path() / "tests" / "fixtures" / "drive_loop.yaml"; }
+
+constexpr double kDt = 1.0 / 30.0;
+
+class TownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::quiet(true);
+    vehicle::resetControllerMode();
+    app::BootOptions o;
+    o.startScene = townFile();
+    session = app::bootGame(engine::engine(), o);
+  }
+  void TearDown() override {
+    session.reset();
+    engine::engine().reset();
+    vehicle::resetControllerMode();
+    engine::log::quiet(false);
+  }
+
+  engine::Engine& eng() { return engine::engine(); }
+  Object& find(const std::string& path) {
+    Object* o = eng().findByPath(path);
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+  }
+  VehicleController& vehicleAt(const std::string& path) { return *find(path).getComponent<VehicleController>(); }
+  void seconds(double s) {
+    for (int i = static_cast<int>(std::lround(s / kDt)); i > 0; --i) session->frame(kDt);
+  }
+  void hold(VehicleController& v, DriverInput in) {
+    v.setDriver([in](VehicleController&, float) { return in; });
+  }
+  float heading(const Object& o) const {
+    Vec3 f = o.rotation().rotate({0, 0, 1});
+    return std::atan2(f.x, f.z) * 57.2957795f;
+  }
+
+  std::unique_ptr<app::GameSession> session;
+};
+
+TEST_F(TownTest, TheBusPullsAwaySlowerAndTurnsWiderThanTheTaxi) {
+  // Both from rest on the long straights, full throttle, then full right lock at speed.
+  VehicleController& bus = vehicleAt("Bus");
+  VehicleController& taxi = vehicleAt("Taxi");
+  hold(bus, {1, 0, 0, false});
+  hold(taxi, {1, 0, 0, false});
+  seconds(3);
+  const float busSpeed = bus.speed(), taxiSpeed = taxi.speed();
+  EXPECT_GT(busSpeed, 15);  // km/h
+  EXPECT_GT(taxiSpeed, busSpeed * 1.5f);
+
+  hold(bus, {0.3f, 0, 1, false});
+  hold(taxi, {0.3f, 0, 1, false});
+  const float busStart = heading(bus.object()), taxiStart = heading(taxi.object());
+  seconds(1.5);
+  float busTurn = std::remainder(heading(bus.object()) - busStart, 360.0f);
+  float taxiTurn = std::remainder(heading(taxi.object()) - taxiStart, 360.0f);
+  EXPECT_GT(busTurn, 5);  // to the right: the heading grows
+  EXPECT_GT(taxiTurn, busTurn);
+  EXPECT_GT(bus.steerAngle(), 5);
+}
+
+TEST_F(TownTest, BrakeHeldAtAStandstillReversesAndCanControlFalseBrakesToAStop) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  hold(taxi, {0, 1, 0, false});
+  seconds(2);
+  EXPECT_LT(taxi.speed(), -5);  // backwards
+
+  hold(taxi, {1, 0, 0, false});
+  seconds(4);
+  ASSERT_GT(taxi.speed(), 30);
+  taxi.canControl = false;  // the throttle is still held: it is ignored
+  seconds(4);
+  EXPECT_NEAR(taxi.speed(), 0, 0.5f);
+}
+
+TEST_F(TownTest, MakingAMovingBusKinematicHoldsItAndReleasingStartsFromRest) {
+  VehicleController& bus = vehicleAt("Bus");
+  auto& body = *bus.object().getComponent<engine::RigidBody>();
+  hold(bus, {1, 0, 0, false});
+  seconds(3);
+  body.isKinematic = true;
+  session->frame(kDt);
+  const Vec3 held = bus.object().position();
+  seconds(2);
+  EXPECT_EQ(bus.object().position(), held);
+  EXPECT_EQ(bus.speed(), 0);
+  bus.setDriver(nullptr);
+  body.isKinematic = false;
+  seconds(1);
+  EXPECT_LT((bus.object().position() - held).length(), 0.3f);
+}
+
+TEST_F(TownTest, TheWheelsTurnAndTheFrontOnesSteer) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  Object& front = find("Taxi/Model/Wheels/FrontLeft");
+  Object& rear = find("Taxi/Model/Wheels/RearLeft");
+  hold(taxi, {1, 0, 1, false});
+  seconds(1);
+  auto relative = [&](Object& w) { return std::remainder(heading(w) - heading(taxi.object()), 360.0f); };
+  EXPECT_GT(relative(front), 10);
+  EXPECT_NEAR(relative(rear), 0, 2);
+  const engine::Quat before = rear.localRotation;
+  seconds(0.1);
+  EXPECT_FALSE(rear.localRotation == before);  // rolling
+}
+
+TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
+  VehicleController& bus = vehicleAt("Bus");
+  hold(bus, {1, 0, 0.4f, false});
+  seconds(4);
+  bus.setDriver(nullptr);
+  seconds(3);  // let it settle behind
+  Object& cam = find("FollowCam");
+  auto& follow = *cam.getComponent<vehicle::FollowCamera>();
+  Vec3 back = bus.object().position() - cam.position();
+  Vec3 fwd = bus.forward();
+  EXPECT_GT(back.x * fwd.x + back.z * fwd.z, follow.distance);  // behind the rear, by at least the distance
+  EXPECT_GT(cam.position().y, bus.object().position().y + follow.height);
+  Vec3 look = cam.rotation().rotate({0, 0, 1});
+  EXPECT_GT(look.dot(back * (1 / back.length())), 0.95f);
+
+  bus.object().setPosition({27.5f, 0, 30});  // placed far away: the camera is there at once
+  session->frame(kDt);
+  EXPECT_LT((cam.position() - bus.object().position()).length(), 30);
+}
+
+TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
+  VehicleController& bus = vehicleAt("Bus");
+  auto centreOf = [&](const std::string& path) {
+    engine::Rect r = find(path).getComponent<engine::UIRect>()->screenRect();
+    return engine::Vec2{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  auto& touches = eng().input().touches;
+  touches = {{0, centreOf("Canvas/Hud/Buttons/Accelerate"), engine::Touch::Phase::Stationary},
+             {1, centreOf("Canvas/Hud/Buttons/Right"), engine::Touch::Phase::Stationary}};
+  seconds(1);
+  EXPECT_EQ(bus.input().throttle, 1);
+  EXPECT_EQ(bus.input().steer, 1);
+  EXPECT_GT(bus.speed(), 3);
+  touches.clear();
+
+  vehicle::setControllerMode(vehicle::ControllerMode::SteeringWheel);
+  session->frame(kDt);
+  EXPECT_FALSE(find("Canvas/Hud/Buttons").activeSelf());
+  ASSERT_TRUE(find("Canvas/Hud/Wheel").activeSelf());
+  auto& wheel = *find("Canvas/Hud/Wheel/SteeringWheel").getComponent<vehicle::SteeringWheel>();
+  engine::Rect r = wheel.object().getComponent<engine::UIRect>()->screenRect();
+  engine::Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
+  // A finger on the top of the rim, dragged a quarter turn clockwise.
+  touches = {{3, {c.x, c.y + r.height * 0.4f}, engine::Touch::Phase::Began}};
+  session->frame(kDt);
+  touches = {{3, {c.x + r.width * 0.4f, c.y}, engine::Touch::Phase::Moved}};
+  session->frame(kDt);
+  EXPECT_NEAR(wheel.angle(), 90, 1);
+  EXPECT_NEAR(bus.input().steer, 90 / wheel.maxAngle, 0.01f);
+  touches.clear();
+  seconds(0.5);
+  EXPECT_EQ(wheel.angle(), 0);
+}
+
+TEST_F(TownTest, TrafficStopsBehindTheStandingBusAndGoesOnWhenTheWayIsClear) {
+  VehicleController& bus = vehicleAt("Bus");
+  auto& car = *find("Traffic/Car1").getComponent<vehicle::TrafficVehicle>();
+  // The bus stands on the lane ahead of the car (the car starts at waypoint 12, heading south).
+  Object& w = find("Roads Graph/W16");
+  bus.object().setPosition(w.position());
+  bus.object().setEulerAngles({0, 180, 0});
+  seconds(12);
+  EXPECT_TRUE(car.blocked());
+  EXPECT_NEAR(car.currentSpeed(), 0, 0.01f);
+  float gap = (car.object().position() - bus.object().position()).length() - 5.5f - 2.1f;
+  EXPECT_GT(gap, 1);
+  EXPECT_LT(gap, 6);
+
+  bus.object().setActive(false);
+  seconds(3);
+  EXPECT_FALSE(car.blocked());
+  EXPECT_GT(car.currentSpeed(), 4);
+
+  // Off the road and back: at its start on the loop again.
+  find("Traffic").setActive(false);
+  session->frame(kDt);
+  find("Traffic").setActive(true);
+  session->frame(kDt);
+  EXPECT_LT((car.object().position() - find("TrafficLoop/T12").position()).length(), 1);
+}
+
+TEST_F(TownTest, TheAutopilotDrivesRoundTheLoopThroughThePhysics) {
+  VehicleController& bus = vehicleAt("Bus");
+  std::string whyNot;
+  Object& finish = find("Markers/Finish");
+  auto route = vehicle::planRoute(vehicle::RoadGraph::collect(eng()), bus.object().position(), bus.forward(),
+                                  finish.position(), "the bus", "finish", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  auto pilot = std::make_shared<vehicle::Autopilot>(bus, *route);
+  bus.setDriver([pilot](VehicleController& v, float dt) { return pilot->drive(v, dt); });
+  bool entered = false;
+  engine::PhysicsWorld::of(eng())->addEntryListener([&](Object& body, Object& t) {
+    if (&body == &bus.object() && &t == &finish) entered = true;
+  });
+  for (int i = 0; i < 90 * 30 && !entered; ++i) session->frame(kDt);
+  EXPECT_TRUE(entered);
+  EXPECT_LT(eng().time().time, 40);  // round three corners, about 150 m
+}
+
+TEST_F(TownTest, WithoutARoadThePlanSaysWhy) {
+  find("Roads Graph").setActive(false);
+  std::string whyNot;
+  auto route = vehicle::planRoute(vehicle::RoadGraph::collect(eng()), {}, {0, 0, 1}, {10, 0, 10}, "'Bus'", "finish", whyNot);
+  EXPECT_FALSE(route);
+  EXPECT_EQ(whyNot, "no road from 'Bus' to finish: the scene has no road graph");
+
+  vehicle::RoadGraph g;
+  int a = g.add({0, 0, 0}, "A"), b = g.add({10, 0, 0}, "B"), c = g.add({50, 0, 0}, "C");
+  g.link(a, b, false);
+  (void)c;
+  route = vehicle::planRoute(g, {0, 0, 0}, {1, 0, 0}, {50, 0, 1}, "'Bus'", "finish", whyNot);
+  EXPECT_FALSE(route);
+  EXPECT_EQ(whyNot, "no road from 'Bus' (at waypoint 'A') to finish (at waypoint 'C')");
+}
+
+// The same drive gives the same world, bit for bit: every body's pose hashed.
+std::uint64_t worldHash(engine::Engine& e) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  };
+  e.forEachObject([&](Object& o) {
+    if (!o.getComponent<engine::RigidBody>()) return;
+    Vec3 p = o.position();
+    engine::Quat q = o.rotation();
+    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) mix(f);
+  });
+  return h;
+}
+
+// A scripted drive from a fresh boot: held inputs for both vehicles, then the autopilot to the
+// bus stop with the traffic going round; the hash of the world at the end.
+std::uint64_t scriptedDrive() {
+  app::BootOptions o;
+  o.startScene = townFile();
+  auto session = app::bootGame(engine::engine(), o);
+  engine::Engine& e = engine::engine();
+  auto& bus = *e.findByPath("Bus")->getComponent<VehicleController>();
+  auto& taxi = *e.findByPath("Taxi")->getComponent<VehicleController>();
+  auto run = [&](double s) {
+    for (int i = static_cast<int>(std::lround(s / kDt)); i > 0; --i) session->frame(kDt);
+  };
+  bus.setDriver([](VehicleController&, float) { return DriverInput{1, 0, 0.2f, false}; });
+  taxi.setDriver([](VehicleController&, float) { return DriverInput{1, 0, -1, true}; });
+  run(2);
+  bus.setDriver([](VehicleController&, float) { return DriverInput{0, 1, 0, false}; });
+  run(1);
+  std::string whyNot;
+  auto route = vehicle::planRoute(vehicle::RoadGraph::collect(e), bus.object().position(), bus.forward(),
+                                  e.findByPath("Markers/Stop")->position(), "bus", "stop", whyNot);
+  auto pilot = std::make_shared<vehicle::Autopilot>(bus, *route);
+  bus.setDriver([pilot](VehicleController& v, float dt) { return pilot->drive(v, dt); });
+  run(20);
+  std::uint64_t hash = worldHash(e);
+  session.reset();
+  return hash;
+}
+
+TEST(TownDeterminism, TheSameScriptedDriveGivesBitIdenticalTransforms) {
+  engine::log::quiet(true);
+  std::uint64_t first = scriptedDrive();
+  std::uint64_t second = scriptedDrive();
+  EXPECT_EQ(first, second);
+  engine::engine().reset();
+  engine::log::quiet(false);
+}
+
+TEST(TownScenarios, DriveToFailsWithOneClearLine) {
+  engine::log::quiet(true);
+  app::RunOptions o;
+  o.startScene = townFile();
+  auto result = app::runScenarioText("name: too far\nsteps:\n  - drive_to: {tag: finish, within: 3}\n", "far.yaml", o);
+  EXPECT_EQ(result.exitCode, app::kExitStepFailed);
+  EXPECT_THAT(result.message, ::testing::MatchesRegex(
+                                  "far.yaml:3: step 1 \\(drive_to\\): expected finish reached within 3 s, got did not "
+                                  "reach finish in 3 s, stopped [0-9]+ m short"));
+  engine::engine().reset();
+  engine::log::quiet(false);
+}
+
+}  // namespace
+}  // namespace stopline::test
