@@ -150,8 +150,8 @@ struct Shortfall {
 
 class Runner {
  public:
-  Runner(const Scenario& scenario, GameSession& session, double dt)
-      : scenario_(scenario), session_(session), engine_(session.engine()), dt_(dt) {}
+  Runner(const Scenario& scenario, GameSession& session, double dt, ScenarioScreen* screen)
+      : scenario_(scenario), session_(session), engine_(session.engine()), dt_(dt), screen_(screen) {}
 
   // The first step that fell short, if any.
   std::optional<std::pair<const Step*, std::string>> run() {
@@ -170,7 +170,10 @@ class Runner {
   }
 
  private:
-  void frame() { session_.frame(dt_); }
+  void frame() {
+    session_.frame(dt_);
+    if (screen_) screen_->frameDone();
+  }
 
   // The frames that make up `seconds` of frame time (a sum of frame times lands a hair off).
   int framesFor(double seconds) const {
@@ -262,6 +265,13 @@ class Runner {
                                          ? (showing->rewardable ? ", whose reward was earned already" : ", which gives no reward")
                                          : ", which refused"));
         frame();
+        return std::nullopt;
+      }
+      case Step::Kind::Screenshot: {
+        if (!screen_)
+          return shortOf(fmt::format("a window to draw {} from", s.file),
+                         "a headless run, where nothing is drawn (play it in the window: ./play --scenario FILE)");
+        if (auto why = screen_->screenshot(s.file)) return shortOf(fmt::format("{} written", s.file), *why);
         return std::nullopt;
       }
       case Step::Kind::SetPref:
@@ -689,6 +699,7 @@ class Runner {
   GameSession& session_;
   engine::Engine& engine_;
   double dt_;
+  ScenarioScreen* screen_;
 };
 
 }  // namespace
@@ -729,8 +740,12 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     return {kExitCannotStart, fmt::format("{}: the game could not start: {}", scenario.file, e.what())};
   }
 
-  Runner runner(scenario, *session, dt);
-  if (auto failed = runner.run()) {
+  std::unique_ptr<ScenarioScreen> screen;
+  if (options.screen) screen = options.screen(*session);
+  Runner runner(scenario, *session, dt, screen.get());
+  auto failed = runner.run();
+  screen.reset();  // the window's view of the world goes before the world
+  if (failed) {
     const Step& step = *failed->first;
     return {kExitStepFailed, fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number,
                                          stepKindName(step.kind), failed->second)};

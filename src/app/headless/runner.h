@@ -6,6 +6,7 @@
 // expected ..., got ..."); 2 the file is not a valid scenario ("FILE:LINE: message"), or a
 // step needs something this build does not have yet; 3 the game could not start.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,19 @@ inline constexpr int kExitCannotStart = 3;
 
 inline constexpr double kDefaultFrameTime = 1.0 / 30.0;
 
+class GameSession;
+
+// What plays a scenario on screen (the window): told after each frame, and asked for the
+// screenshot steps. Headless runs have none.
+class ScenarioScreen {
+ public:
+  virtual ~ScenarioScreen() = default;
+  // The frame has been stepped: draw it (and keep to real time).
+  virtual void frameDone() = 0;
+  // Writes what is drawn now as a PNG; the reason when it cannot.
+  virtual std::optional<std::string> screenshot(const std::filesystem::path& file) = 0;
+};
+
 struct RunOptions {
   // --prefs: play against the player's store at this path instead of a fresh temporary one.
   std::optional<std::filesystem::path> prefsPath;
@@ -35,6 +49,8 @@ struct RunOptions {
   std::shared_ptr<engine::SceneSource> sceneSource;
   // --scene: the scene file to start in instead of the splash.
   std::optional<std::filesystem::path> startScene;
+  // The window: made once the game has booted, gone before it ends.
+  std::function<std::unique_ptr<ScenarioScreen>(GameSession&)> screen;
 };
 
 struct RunResult {

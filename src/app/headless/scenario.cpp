@@ -32,6 +32,7 @@ std::string_view stepKindName(Step::Kind kind) {
     case Step::Kind::App: return "app";
     case Step::Kind::Ad: return "ad";
     case Step::Kind::SetPref: return "set_pref";
+    case Step::Kind::Screenshot: return "screenshot";
     case Step::Kind::Expect: return "expect";
   }
   return "?";
@@ -76,7 +77,7 @@ const std::vector<std::pair<std::string_view, Step::Kind>>& stepKinds() {
       {"press", Step::Kind::Press},     {"slider", Step::Kind::Slider},    {"pick", Step::Kind::Pick},
       {"touch", Step::Kind::Touch},     {"drive_to", Step::Kind::DriveTo}, {"drive", Step::Kind::Drive},
       {"fingers", Step::Kind::Fingers}, {"app", Step::Kind::App},          {"ad", Step::Kind::Ad},
-      {"set_pref", Step::Kind::SetPref}, {"expect", Step::Kind::Expect},
+      {"set_pref", Step::Kind::SetPref}, {"screenshot", Step::Kind::Screenshot}, {"expect", Step::Kind::Expect},
   };
   return kinds;
 }
@@ -773,6 +774,10 @@ class Reader {
         else fail(v, fmt::format("{}: '{}' is not close, earn_reward or fail_to_present", what, action));
         break;
       }
+      case Step::Kind::Screenshot:
+        if (!v.IsScalar() || v.Scalar().empty()) fail(where(key, v), what + ": screenshot names a PNG file, such as shots/bay.png");
+        s.file = v.Scalar();
+        break;
       case Step::Kind::SetPref:
         s.prefs = prefValues(key, v, what);
         if (s.prefs.empty()) fail(key, what + ": set_pref needs at least one KEY: VALUE");

@@ -57,7 +57,7 @@ struct Condition {
 };
 
 struct Step {
-  enum class Kind { Wait, Frames, Until, Press, Slider, Pick, Touch, DriveTo, Drive, Fingers, App, Ad, SetPref, Expect };
+  enum class Kind { Wait, Frames, Until, Press, Slider, Pick, Touch, DriveTo, Drive, Fingers, App, Ad, SetPref, Screenshot, Expect };
   Kind kind = Kind::Wait;
   int line = 0;
   int number = 0;  // 1-based position in `steps`
@@ -85,6 +85,7 @@ struct Step {
   adsdk::AppState appState = adsdk::AppState::Foreground;  // app
   enum class AdAction { Close, EarnReward, FailToPresent } adAction = AdAction::Close;  // ad
   std::vector<std::pair<std::string, engine::PrefValue>> prefs;                          // set_pref
+  std::string file;  // screenshot: the PNG to write (relative to the working folder)
 };
 
 struct Scenario {

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
+#include "app/headless/runner.h"
 #include "app/window/ad_overlay.h"
 #include "app/window/audio_mixer.h"
 #include "app/window/frame_clock.h"
@@ -189,12 +192,35 @@ class WindowGame {
 
   int screenshot(const std::filesystem::path& file) {
     runUntil(session_, presenter_, width_, height_, options_.at);
-    items_ = collectUi(session_.engine());
-    Offscreen target(width_, height_);
-    if (!target.ok()) {
-      std::fprintf(stderr, "stopline: cannot draw the screenshot offscreen\n");
+    if (auto why = capture(file)) {
+      std::fprintf(stderr, "stopline: %s\n", why->c_str());
       return kExitWindowFailed;
     }
+    return 0;
+  }
+
+  // A scenario played on screen: after each of its frames, draw and keep to real time.
+  void presentScenarioFrame(double frameTime) {
+    pollEvents();
+    if (quit_) throw std::runtime_error("the window was closed");
+    bridge_.sync(session_.engine().audio());
+    display_.drawableSize(width_, height_);
+    setScreenSize(session_, width_, height_);
+    items_ = collectUi(session_.engine());
+    draw(0);
+    SDL_GL_SwapWindow(display_.window());
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 due = lastPresent_ + static_cast<Uint64>(frameTime * static_cast<double>(frequency));
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (lastPresent_ != 0 && now < due) SDL_Delay(static_cast<Uint32>((due - now) * 1000 / frequency));
+    lastPresent_ = SDL_GetPerformanceCounter();
+  }
+
+  // Draws the frame as it is now into a PNG file; the reason when it cannot.
+  std::optional<std::string> capture(const std::filesystem::path& file) {
+    items_ = collectUi(session_.engine());
+    Offscreen target(width_, height_);
+    if (!target.ok()) return std::string("cannot draw the screenshot offscreen");
     draw(target.framebuffer());
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
@@ -203,11 +229,8 @@ class WindowGame {
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::string error;
-    if (!writePng(file, width_, height_, pixels, /*bottomRowFirst=*/true, error)) {
-      std::fprintf(stderr, "stopline: %s\n", error.c_str());
-      return kExitWindowFailed;
-    }
-    return 0;
+    if (!writePng(file, width_, height_, pixels, /*bottomRowFirst=*/true, error)) return error;
+    return std::nullopt;
   }
 
  private:
@@ -362,6 +385,7 @@ class WindowGame {
   int width_ = 1;
   int height_ = 1;
   bool quit_ = false;
+  Uint64 lastPresent_ = 0;  // when the last scenario frame went on screen
 };
 
 bool parseNumber(const std::string& text, double& out) {
@@ -372,9 +396,38 @@ bool parseNumber(const std::string& text, double& out) {
 
 }  // namespace
 
+// Plays a scenario on screen at real speed, the way the headless runner plays it.
+class WindowScreen : public app::ScenarioScreen {
+ public:
+  WindowScreen(const WindowOptions& options, Display& display, app::GameSession& session, double frameTime)
+      : game_(options, display, session), frameTime_(frameTime) {}
+  void frameDone() override { game_.presentScenarioFrame(frameTime_); }
+  std::optional<std::string> screenshot(const std::filesystem::path& file) override { return game_.capture(file); }
+
+ private:
+  WindowGame game_;
+  double frameTime_;
+};
+
+int runWindowScenario(const WindowOptions& options, Display& display) {
+  engine::log::toStdout();
+  app::RunOptions run;
+  run.prefsPath = options.prefsPath;
+  run.startScene = options.scene;
+  run.dt = options.dt;
+  const double frameTime = options.dt.value_or(app::kDefaultFrameTime);
+  run.screen = [&](app::GameSession& session) {
+    return std::make_unique<WindowScreen>(options, display, session, frameTime);
+  };
+  app::RunResult result = app::runScenarioFile(*options.scenario, run);
+  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  return result.exitCode;
+}
+
 int runWindow(const WindowOptions& options) {
   Display display;
   if (!display.open(options)) return kExitWindowFailed;
+  if (options.scenario) return runWindowScenario(options, display);
   std::unique_ptr<app::GameSession> session;
   try {
     session = app::bootGame(engine::engine(), bootOptionsFor(options));

@@ -35,6 +35,8 @@ struct WindowOptions {
   double at = 0;                                    // seconds of game time
   std::optional<double> closeAdsAfter;
   std::optional<std::filesystem::path> scene;       // start in this scene file instead of the splash
+  std::optional<std::filesystem::path> scenario;    // play this scenario on screen, at real speed
+  std::optional<double> dt;                         // with a scenario: its frame time
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

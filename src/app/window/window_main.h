@@ -17,6 +17,8 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   if (launch.at) o.at = *launch.at;
   o.closeAdsAfter = launch.closeAdsAfter;
   o.scene = launch.scene;
+  o.scenario = launch.scenario;
+  o.dt = launch.dt;
   return o;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
+#include <fmt/format.h>
+
 namespace stopline::engine {
 
 namespace {
@@ -569,6 +571,14 @@ std::size_t PhysicsWorld::bodyCount() const {
 }
 std::size_t PhysicsWorld::staticCount() const {
   return std::count_if(impl_->statics.begin(), impl_->statics.end(), [](auto& s) { return s->inWorld; });
+}
+
+std::vector<std::string> TriggerVolume::checkSize(const WrittenComponent& c) {
+  auto size = c.vector("size");
+  if (!size) return {"a TriggerVolume needs its size: size: [x, y, z] in metres (before the object's scale)"};
+  if (!(size->x > 0 && size->y > 0 && size->z > 0))
+    return {fmt::format("TriggerVolume.size: each side must be above 0, got [{}, {}, {}]", size->x, size->y, size->z)};
+  return {};
 }
 
 STOPLINE_REGISTER_COMPONENT(TriggerVolume)

@@ -37,8 +37,10 @@ class TriggerVolume : public Component {
   Vec3 center;
   Vec3 size{1, 1, 1};
   static void describe(TypeBuilder<TriggerVolume>& t) {
-    t.field("center", &TriggerVolume::center).field("size", &TriggerVolume::size);
+    t.field("center", &TriggerVolume::center).field("size", &TriggerVolume::size).check(checkSize);
   }
+  // A volume must say how big it is: size: [x, y, z], each above 0.
+  static std::vector<std::string> checkSize(const WrittenComponent& c);
 };
 
 class BoxCollider : public Component {

@@ -111,6 +111,21 @@ struct OpInfo {
   std::function<void(Component&, const Value&)> call;
 };
 
+// What a scene file's check of a component sees of it as written: its own fields and what else
+// its object (and the objects below it) carry. The scene loader provides it.
+class WrittenComponent {
+ public:
+  virtual ~WrittenComponent() = default;
+  virtual bool wrote(std::string_view field) const = 0;
+  // The number of entries written for a list field (0 when it is not written).
+  virtual std::size_t entries(std::string_view field) const = 0;
+  // A vector field as written, when it is.
+  virtual std::optional<Vec3> vector(std::string_view field) const = 0;
+  // Does the object carry a component of that type (or derived from it)? Or the object or one below it?
+  virtual bool objectHas(std::string_view type) const = 0;
+  virtual bool subtreeHas(std::string_view type) const = 0;
+};
+
 struct TypeInfo {
   std::string name;
   bool isScript = false;
@@ -119,6 +134,9 @@ struct TypeInfo {
   std::function<bool(const Component&)> isInstance;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  // What a scene file must give this kind of component, checked when the file is read: the
+  // mistakes, each a message for the component's line (none: it is sound).
+  std::function<std::vector<std::string>(const WrittenComponent&)> check;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -330,6 +348,11 @@ class TypeBuilder {
     const char* label = detail::intern(f.name);
     f.bindLabel = [member, label](Component& c) { detail::bindLabelOf(static_cast<T&>(c).*member, label); };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // What a scene file must give the component (see TypeInfo::check).
+  TypeBuilder& check(std::function<std::vector<std::string>(const WrittenComponent&)> rule) {
+    info_.check = std::move(rule);
     return *this;
   }
   // A value scripts and scenarios read but that the scene cannot set (a vehicle's speed).

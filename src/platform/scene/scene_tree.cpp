@@ -751,6 +751,67 @@ void TreeParser::resolve(Tree& tree, const std::vector<int>& scopeRoots, const s
         b.component = candidates[0];
       });
   templateScope_.clear();
+  checkComponents(tree);
+}
+
+namespace {
+
+// A component as written in the tree, for its kind's check.
+class WrittenPlan : public engine::WrittenComponent {
+ public:
+  WrittenPlan(const Tree& tree, int node, const ComponentPlan& plan) : tree_(tree), node_(node), plan_(plan) {}
+  bool wrote(std::string_view field) const override { return find(field) != nullptr; }
+  std::size_t entries(std::string_view field) const override {
+    const FieldPlan* f = find(field);
+    return f && f->value.kind == ValuePlan::Kind::List ? f->value.list.size() : 0;
+  }
+  std::optional<engine::Vec3> vector(std::string_view field) const override {
+    const FieldPlan* f = find(field);
+    if (const auto* v = f ? std::get_if<engine::Vec3>(&f->value.plain.v) : nullptr) return *v;
+    return std::nullopt;
+  }
+  bool objectHas(std::string_view type) const override { return has(node_, type); }
+  bool subtreeHas(std::string_view type) const override {
+    std::vector<int> stack{node_};
+    while (!stack.empty()) {
+      int at = stack.back();
+      stack.pop_back();
+      if (has(at, type)) return true;
+      for (int child : tree_.nodes[static_cast<std::size_t>(at)].children) stack.push_back(child);
+    }
+    return false;
+  }
+
+ private:
+  const FieldPlan* find(std::string_view field) const {
+    for (const auto& f : plan_.fields)
+      if (f.field && f.field->name == field) return &f;
+    return nullptr;
+  }
+  bool has(int node, std::string_view type) const {
+    const TypeInfo* wanted = TypeRegistry::instance().find(type);
+    if (!wanted) return false;
+    for (const auto& c : tree_.nodes[static_cast<std::size_t>(node)].components)
+      if (kindIs(*c.type, *wanted)) return true;
+    return false;
+  }
+  const Tree& tree_;
+  int node_;
+  const ComponentPlan& plan_;
+};
+
+}  // namespace
+
+void TreeParser::checkComponents(const Tree& tree) {
+  // Only what this file wrote: a template's own components are checked with the template.
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const NodePlan& n = tree.nodes[i];
+    if (n.file != file_) continue;
+    for (const auto& c : n.components) {
+      if (!c.type->check) continue;
+      for (auto& message : c.type->check(WrittenPlan(tree, static_cast<int>(i), c))) error(c.line, std::move(message));
+    }
+  }
 }
 
 // ---- copies and building --------------------------------------------------------------------

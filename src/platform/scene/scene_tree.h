@@ -104,6 +104,8 @@ class TreeParser {
   // Resolves every path written in this file. `scopeRoots`: the nodes paths start from;
   // `templateName`: set when they are a template's (for messages).
   void resolve(Tree& tree, const std::vector<int>& scopeRoots, const std::string& templateName = {});
+  // Runs each component kind's own check (TypeInfo::check) on what this file wrote.
+  void checkComponents(const Tree& tree);
 
   // A field value of a registered kind (also used for data assets, `allowSceneRefs` false).
   // `nullLine`: the line to blame when the value is empty (its key's).

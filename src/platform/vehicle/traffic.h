@@ -13,7 +13,7 @@ namespace stopline::vehicle {
 
 class TrafficVehicle : public engine::Component {
  public:
-  engine::ObjectRef route;  // its children are the loop's waypoints, in driving order
+  engine::ObjectRef route;  // its children are the loop's waypoints, in driving order (none: it stands)
   int startAt = 0;          // the waypoint it starts at
   float speed = 8;          // m/s when the road ahead is clear
   float gap = 3;            // metres it keeps to what is ahead, standing
@@ -34,7 +34,12 @@ class TrafficVehicle : public engine::Component {
         .field("wheels", &TrafficVehicle::wheels)
         .field("wheelRadius", &TrafficVehicle::wheelRadius)
         .readOnly("currentSpeed", &TrafficVehicle::currentSpeed)
-        .readOnly("blocked", &TrafficVehicle::blocked);
+        .readOnly("blocked", &TrafficVehicle::blocked)
+        .check([](const engine::WrittenComponent& c) {
+          std::vector<std::string> mistakes;
+          if (!c.objectHas("RigidBody")) mistakes.push_back("a TrafficVehicle needs a RigidBody on its object (kinematic)");
+          return mistakes;
+        });
   }
 
  private:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "platform/engine/engine.h"
 
 namespace stopline::vehicle {
@@ -83,7 +85,17 @@ void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {
       .field("tyreSound", &VehicleController::tyreSound)
       .readOnly("speed", &VehicleController::speed)
       .readOnly("steerAngle", &VehicleController::steerAngle)
-      .readOnly("skidding", &VehicleController::skidding);
+      .readOnly("skidding", &VehicleController::skidding)
+      .check([](const engine::WrittenComponent& c) {
+        std::vector<std::string> mistakes;
+        if (c.entries("wheels") < 3)
+          mistakes.push_back(fmt::format("a VehicleController needs at least 3 wheels: wheels: [front left, front right, "
+                                         "rear left, rear right], got {}", c.entries("wheels")));
+        if (!c.objectHas("RigidBody")) mistakes.push_back("a VehicleController needs a RigidBody on its object");
+        if (!c.subtreeHas("BoxCollider"))
+          mistakes.push_back("a VehicleController needs a BoxCollider for its body, on its object or below it");
+        return mistakes;
+      });
 }
 
 engine::Vec3 VehicleController::forward() const { return object().rotation().rotate({0, 0, 1}); }

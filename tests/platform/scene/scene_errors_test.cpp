@@ -271,6 +271,35 @@ INSTANTIATE_TEST_SUITE_P(
           onClick:
             - {target: T, call: Probe.Ping}
 )", 6, "binding Probe.Ping: 'T' has no Probe"},
+        Mistake{"trigger volume without a size", R"(objects:
+  - name: Stop
+    components:
+      - TriggerVolume: {center: [0, 1, 0]}
+)", 4, "a TriggerVolume needs its size: size: [x, y, z] in metres (before the object's scale)"},
+        Mistake{"trigger volume of no size", R"(objects:
+  - name: Stop
+    components:
+      - TriggerVolume: {size: [4, 0, 4]}
+)", 4, "TriggerVolume.size: each side must be above 0, got [4, 0, 4]"},
+        Mistake{"vehicle without wheels", R"(objects:
+  - name: Bus
+    components:
+      - RigidBody: {mass: 9000}
+      - BoxCollider: {size: [2.5, 3, 11]}
+      - VehicleController: {}
+)", 6, "a VehicleController needs at least 3 wheels: wheels: [front left, front right, rear left, rear right], got 0"},
+        Mistake{"vehicle without a body", R"(objects:
+  - name: Bus
+    components:
+      - VehicleController: {wheels: [Bus/A, Bus/B, Bus/C, Bus/D]}
+    children: [{name: A}, {name: B}, {name: C}, {name: D}]
+)", 4, "a VehicleController needs a RigidBody on its object"},
+        Mistake{"road link to a missing waypoint", R"(objects:
+  - name: Roads
+    children:
+      - {name: W0, components: [{RoadNode: {links: [Roads/W1]}}]}
+      - {name: W2, components: [{RoadNode: {links: [Roads/W0]}}]}
+)", 4, "RoadNode.links[0]: no object at path 'Roads/W1': 'Roads' has no child 'W1' (did you mean 'W0'?)"},
         Mistake{"binding to a family operation the member does not declare", R"(objects:
   - name: T
     components:
