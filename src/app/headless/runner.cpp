@@ -744,13 +744,16 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   if (options.screen) screen = options.screen(*session);
   Runner runner(scenario, *session, dt, screen.get());
   auto failed = runner.run();
+  const double played = session->engine().time().realTime;
   screen.reset();  // the window's view of the world goes before the world
   if (failed) {
     const Step& step = *failed->first;
-    return {kExitStepFailed, fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number,
-                                         stepKindName(step.kind), failed->second)};
+    return {kExitStepFailed,
+            fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
+                        failed->second),
+            played};
   }
-  return {};
+  return {kExitPassed, {}, played};
 }
 
 RunResult runScenarioText(std::string_view yaml, const std::string& file, const RunOptions& options) {

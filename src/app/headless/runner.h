@@ -56,6 +56,7 @@ struct RunOptions {
 struct RunResult {
   int exitCode = kExitPassed;
   std::string message;  // the line for standard error; empty when every step held
+  double frameSeconds = 0;  // the frame time the run played (the game's real time)
 };
 
 // Plays a scenario that has been read already.

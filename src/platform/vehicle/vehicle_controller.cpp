@@ -63,6 +63,7 @@ struct VehicleController::Bullet {
   }
 };
 
+VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() = default;
 
 void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {

@@ -69,6 +69,7 @@ class VehicleController : public engine::Component {
 
   static void describe(engine::TypeBuilder<VehicleController>& t);
 
+  VehicleController();
   ~VehicleController() override;
 
  private:
