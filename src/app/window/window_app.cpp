@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -47,7 +48,7 @@ class Display {
   bool open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
       std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
       return false;
     }
@@ -162,6 +163,11 @@ class WindowGame {
     setScreenSize(session_, width_, height_);
     items_ = collectUi(session_.engine());
   }
+  ~WindowGame() {
+    if (pad_) SDL_GameControllerClose(pad_);
+  }
+  WindowGame(const WindowGame&) = delete;
+  WindowGame& operator=(const WindowGame&) = delete;
 
   int play() {
     AudioDevice device(mixer_);
@@ -253,6 +259,25 @@ class WindowGame {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
 
+  // The game controller as the driving controls read it: left stick steers, the right trigger
+  // accelerates, the left one brakes, A or the right shoulder is the handbrake.
+  engine::Gamepad gamepad() const {
+    engine::Gamepad g;
+    if (!pad_ || !SDL_GameControllerGetAttached(pad_)) return g;
+    auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(pad_, a)) / 32767.0f; };
+    auto deadZone = [](float v, float zone) {
+      float m = std::fabs(v);
+      return m < zone ? 0.0f : std::copysign(std::min(1.0f, (m - zone) / (1 - zone)), v);
+    };
+    g.connected = true;
+    g.steer = deadZone(axis(SDL_CONTROLLER_AXIS_LEFTX), 0.15f);
+    g.throttle = deadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f);
+    g.brake = deadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f);
+    g.handbrake = SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ||
+                  SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    return g;
+  }
+
   // What the next engine frame sees of the pointers and keys.
   void feedInput() {
     engine::Input& input = session_.engine().input();
@@ -260,6 +285,7 @@ class WindowGame {
     input.pointer = mouse_;
     input.pointerDown = touches_.held(kMouse);
     input.keys = keys_.all();
+    input.gamepad = gamepad();
     pointer_.flush(session_.engine());
   }
 
@@ -359,6 +385,15 @@ class WindowGame {
           keys_.set(lowerKeyName(e.key.keysym.sym), true);
           break;
         case SDL_KEYUP: keys_.set(lowerKeyName(e.key.keysym.sym), false); break;
+        case SDL_CONTROLLERDEVICEADDED:
+          if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          if (pad_ && SDL_GameControllerGetJoystick(pad_) == SDL_JoystickFromInstanceID(e.cdevice.which)) {
+            SDL_GameControllerClose(pad_);
+            pad_ = nullptr;
+          }
+          break;
         default: break;
       }
     }
@@ -385,6 +420,7 @@ class WindowGame {
   int width_ = 1;
   int height_ = 1;
   bool quit_ = false;
+  SDL_GameController* pad_ = nullptr;  // the first game controller plugged in
   Uint64 lastPresent_ = 0;  // when the last scenario frame went on screen
 };
 

@@ -107,7 +107,7 @@ TEST(BinaryTest, HelpAndExitStatusOfAnInvalidScenario) {
   fs::remove(file);
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, file.string() + ":4: step 2: unknown step 'jump' (steps: wait, frames, until, press, slider, pick, "
-                                     "touch, drive_to, drive, fingers, app, ad, set_pref, expect)\n");
+                                     "touch, drive_to, drive, fingers, app, ad, set_pref, screenshot, expect)\n");
   EXPECT_EQ(bad.out, "");
 
   Ran usage = runBinary("--frobnicate");
