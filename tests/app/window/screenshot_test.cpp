@@ -313,5 +313,38 @@ TEST_F(ScreenshotTest, TheMainMenuShowsItsPanelsUnderTheTwoTopBanners) {
   EXPECT_GT(checkPanelsAndBackdrop(png), 0) << "Scene: the main menu's panel shows its buttons";
 }
 
+// A scenario played in the window: at real speed, with a screenshot step. The test town's bus
+// is driven a little way by hand and then by the autopilot towards the stop.
+TEST_F(ScreenshotTest, AScenarioPlaysOnScreenAndItsScreenshotStepWritesTheFrame) {
+  const fs::path root = fs::path(STOPLINE_ASSETS_DIR).parent_path();
+  const fs::path png = dir_ / "town.png";
+  const fs::path scenario = dir_ / "town.yaml";
+  std::ofstream(scenario) << "name: the test town on screen\nsteps:\n"
+                             "  - drive: {throttle: 1, seconds: 1}\n"
+                             "  - drive_to: {tag: gate, within: 20}\n"
+                             "  - screenshot: " << png.string() << "\n";
+  std::ostringstream cmd;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  cmd << "ASAN_OPTIONS=" << shellQuoted(std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0") << " "
+      << shellQuoted(binary_) << " --width " << kWidth << " --height " << kHeight << " --dt 0.1 --scene "
+      << shellQuoted((root / "tests" / "fixtures" / "drive_loop.yaml").string()) << " --scenario "
+      << shellQuoted(scenario.string()) << " >" << shellQuoted((dir_ / "out.log").string()) << " 2>&1";
+  const int status = std::system(cmd.str().c_str());
+  std::ifstream log(dir_ / "out.log");
+  std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ":\n" << output;
+  PngImage image;
+  ASSERT_TRUE(readPng(png, image)) << output;
+  EXPECT_EQ(image.width, kWidth);
+  // Scene: the follow camera looks at the blue bus from behind, in the middle of the view.
+  int blue = 0;
+  for (int y = kHeight / 2; y < kHeight; y += 4)
+    for (int x = kWidth / 3; x < 2 * kWidth / 3; x += 4) {
+      Rgb c = pixel(image, x, y);
+      if (c.b > c.r + 40 && c.b > c.g + 20) ++blue;
+    }
+  EXPECT_GT(blue, 200) << "the bus is not in the middle of the view";
+}
+
 }  // namespace
 }  // namespace stopline::window
