@@ -66,7 +66,16 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
     } else {
       session->prefsFile_ = engine::resolvePrefsPath(o.prefsPath);
     }
-    engine.setPrefs(engine::PreferenceStore::open(session->prefsFile_));
+    if (o.prefs == BootOptions::Prefs::Temporary) {
+      engine.setPrefs(engine::PreferenceStore::open(session->prefsFile_));
+    } else {
+      // The player's store: a damaged one is set aside and its last good copy restored, a
+      // read-only one is read into memory, so the game always starts; the notice says what happened.
+      engine::OpenedStore opened = engine::openPlayerStore(session->prefsFile_);
+      engine.setPrefs(std::move(opened.store));
+      session->notice_ = opened.notice;
+      if (!opened.notice.empty()) engine::log::errorf("{}", opened.notice);
+    }
     for (const auto& [key, value] : o.initialPrefs) {
       if (const int* i = std::get_if<int>(&value))
         engine.prefs().setInt(key, *i);

@@ -70,6 +70,9 @@ class GameSession {
   const BootOptions& options() const { return options_; }
   // The store's file (in the temporary folder for a temporary store).
   const std::filesystem::path& prefsFile() const { return prefsFile_; }
+  // What the player must be told about their saved progress at start (a damaged store set
+  // aside and restored, a read-only one), in one line; empty when there is nothing to say.
+  const std::string& notice() const { return notice_; }
 
   // One frame of `realDelta` seconds: in deterministic runs the ad network first moves on by the
   // same time (so its callbacks are in the queue the frame takes), then the engine's frame.
@@ -81,6 +84,7 @@ class GameSession {
 
   engine::Engine& engine_;
   BootOptions options_;
+  std::string notice_;
   std::shared_ptr<adsdk::AdSdk> ads_;
   std::shared_ptr<void> assets_;
   std::filesystem::path tempDir_;

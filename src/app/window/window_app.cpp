@@ -253,10 +253,28 @@ class WindowGame {
     painter_.draw(list, session_.engine(), items_, pointer_, width_, height_);
     painter_.drawLabels(list, session_.engine().gui());
     overlay_.draw(*ImGui::GetForegroundDrawList(), session_.ads(), presenter_, width_, height_);
+    drawNotice();
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+
+  // What the player must know about their saved progress (a damaged store restored, a
+  // read-only one): a box at the top of the screen for the first seconds of play.
+  void drawNotice() {
+    constexpr double kNoticeSeconds = 15;
+    const std::string& notice = session_.notice();
+    if (notice.empty() || session_.engine().time().realTime > kNoticeSeconds) return;
+    const float w = static_cast<float>(width_);
+    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, 16), ImGuiCond_Always, ImVec2(0.5f, 0));
+    ImGui::SetNextWindowSize(ImVec2(std::min(w * 0.9f, 980.0f), 0));
+    ImGui::SetNextWindowBgAlpha(0.88f);
+    ImGui::Begin("Saved progress", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::TextWrapped("%s", notice.c_str());
+    ImGui::End();
   }
 
   // The game controller as the driving controls read it: left stick steers, the right trigger

@@ -1,5 +1,6 @@
 #include "platform/engine/prefs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "platform/engine/log.h"
 
 namespace stopline::engine {
 namespace {
@@ -240,9 +243,10 @@ TEST(PrefsFile, EveryValueSurvivesARestartBitForBit) {
 
 // A save that SQLite refuses is reported, and neither memory nor disk claims the new value;
 // a write of the value already held does not go to the file at all.
-TEST(PrefsFile, RefusedSaveThrowsAndKeepsTheOldValue) {
+TEST(PrefsFile, ARefusedSaveNeverStopsTheGameAndIsSavedWithTheNextChange) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
+  LogCapture log;
   auto s = PreferenceStore::open(file);
   s->setInt("CoinNo", 500);
   s->setFloat("musicvolume", 1.0f);
@@ -252,32 +256,25 @@ TEST(PrefsFile, RefusedSaveThrowsAndKeepsTheOldValue) {
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  EXPECT_NO_THROW(s->setInt("CoinNo", 500));
-  EXPECT_NO_THROW(s->setFloat("musicvolume", 1.0f));
-  EXPECT_EQ(s->getInt("CoinNo"), 500);  // reads never touch the file
-
-  try {
-    s->setInt("CoinNo", 700);
-    ADD_FAILURE() << "a refused save went unreported";
-  } catch (const PrefsError& e) {
-    EXPECT_THAT(e.what(), StartsWith(file.string() + ": "));
-    EXPECT_THAT(e.what(), HasSubstr("CoinNo"));
-  }
-  EXPECT_EQ(s->getInt("CoinNo"), 500);
-  EXPECT_THROW(s->setInt("isBusPurchased3", 1), PrefsError);
-  EXPECT_FALSE(s->hasKey("isBusPurchased3"));
-  EXPECT_THROW(s->setInt("musicvolume", 1), PrefsError);
-  EXPECT_EQ(s->getFloat("musicvolume"), 1.0f);
+  EXPECT_NO_THROW(s->setInt("CoinNo", 500));  // unchanged: nothing to save
+  EXPECT_NO_THROW(s->setInt("CoinNo", 700));
+  EXPECT_NO_THROW(s->setInt("isBusPurchased3", 1));
+  EXPECT_EQ(s->getInt("CoinNo"), 700);  // the game goes on with it
+  EXPECT_EQ(s->getInt("isBusPurchased3"), 1);
+  EXPECT_EQ(s->unsaved(), 2u);
+  ASSERT_EQ(log.errors().size(), 2u);
+  EXPECT_THAT(log.errors()[0], StartsWith(file.string() + ": cannot save \"CoinNo\" now ("));
 
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
 
-  s->setInt("CoinNo", 700);  // works again once the lock is gone
+  s->setFloat("musicvolume", 0.5f);  // the next change saves what waited too
+  EXPECT_EQ(s->unsaved(), 0u);
   s.reset();
   auto reopened = PreferenceStore::open(file);
   EXPECT_EQ(reopened->getInt("CoinNo"), 700);
-  EXPECT_FALSE(reopened->hasKey("isBusPurchased3"));
-  EXPECT_EQ(reopened->getFloat("musicvolume"), 1.0f);
+  EXPECT_EQ(reopened->getInt("isBusPurchased3"), 1);
+  EXPECT_EQ(reopened->getFloat("musicvolume"), 0.5f);
 }
 
 // Files the store must refuse, each left exactly as found.
@@ -303,7 +300,38 @@ void makeForeignDatabase(const fs::path& file) {
 
 void makeNewerStore(const fs::path& file) {
   PreferenceStore::open(file)->setInt("CoinNo", 500);
-  sqliteExec(file, "PRAGMA user_version = 2");
+  sqliteExec(file, "PRAGMA user_version = 3");
+}
+
+// A flipped byte in the header's version: damage, not a newer game's store.
+void makeDamagedVersion(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 16777218");
+}
+
+// One byte short, as a copy cut off or a disk that lost the end: the rows still read.
+void makeCutShort(const fs::path& file) {
+  {
+    auto s = PreferenceStore::open(file);
+    s->setInt("CoinNo", 2163);
+  }
+  std::string bytes = readBytes(file);
+  bytes.pop_back();
+  writeBytes(file, bytes);
+}
+
+// A flipped byte in a key that keeps the keys in order: SQLite finds nothing wrong, and the
+// bus would read as not bought.
+void makeFlippedKeyByte(const fs::path& file) {
+  {
+    auto s = PreferenceStore::open(file);
+    s->setInt("isBusPurchased2", 1);
+  }
+  std::string bytes = readBytes(file);
+  const auto at = bytes.find("isBusPurchased2");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 14] = '3';
+  writeBytes(file, bytes);
 }
 
 void makeAlteredTable(const fs::path& file) {
@@ -315,12 +343,12 @@ void makeAlteredTable(const fs::path& file) {
 void makeUnknownKind(const fs::path& file) {
   PreferenceStore::open(file)->setInt("CoinNo", 500);
   sqliteExec(file, "PRAGMA ignore_check_constraints = ON;"
-                   "INSERT INTO prefs VALUES ('lifeline', 'text', 3)");
+                   "INSERT INTO prefs VALUES ('lifeline', 'text', 3, 0)");
 }
 
 void makeFractionalValue(const fs::path& file) {
   PreferenceStore::open(file)->setInt("CoinNo", 500);
-  sqliteExec(file, "INSERT INTO prefs VALUES ('lifeline', 'int', 2.5)");
+  sqliteExec(file, "INSERT INTO prefs VALUES ('lifeline', 'int', 2.5, 0)");
 }
 
 // A flipped bit in a stored key: every page still reads, but the keys are out of order.
@@ -360,6 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ShortText", makeShortText, "not a preference store"},
         DamagedCase{"ForeignDatabase", makeForeignDatabase, "not a preference store"},
         DamagedCase{"NewerVersion", makeNewerStore, "newer version"},
+        DamagedCase{"DamagedVersion", makeDamagedVersion, "damaged (its header gives store version 16777218)"},
+        DamagedCase{"CutShortByOneByte", makeCutShort, "not a whole number of 4096-byte pages"},
+        DamagedCase{"FlippedKeyByte", makeFlippedKeyByte, "key \"isBusPurchased3\" fails its checksum"},
         DamagedCase{"AlteredTable", makeAlteredTable, "damaged"},
         DamagedCase{"UnknownKind", makeUnknownKind, "damaged"},
         DamagedCase{"FractionalValue", makeFractionalValue, "damaged (key \"lifeline\""},
@@ -385,6 +416,150 @@ TEST_P(PrefsDamaged, OpenThrowsNamingTheFileAndLeavesItUntouched) {
     }
   }
   EXPECT_EQ(readBytes(file), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The player's store at start-up: the game always starts, and nothing is lost.
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(PlayerStore, ADamagedStoreIsSetAsideAndTheLastGoodCopyRestored) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  {
+    auto s = PreferenceStore::open(file);
+    s->setInt("CoinNo", 2163);
+    s->setInt("isBusPurchased2", 1);
+  }  // closing brings the good copy up to date
+  ASSERT_TRUE(fs::exists(PreferenceStore::goodCopyOf(file)));
+  makeFlippedKeyByte(file);  // the same damage as above, now to the player's own store
+  const std::string damaged = readBytes(file);
+
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_EQ(opened.store->getInt("CoinNo"), 2163);
+  EXPECT_EQ(opened.store->getInt("isBusPurchased2"), 1);
+  EXPECT_THAT(opened.notice, HasSubstr("The saved progress was damaged ("));
+  EXPECT_THAT(opened.notice, HasSubstr("fails its checksum"));
+  EXPECT_THAT(opened.notice, ::testing::MatchesRegex(".*the last good copy, from [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}, was restored"));
+  // The damaged file is kept, under a name with the time.
+  fs::path aside;
+  for (const auto& f : filesIn(dir.path()))
+    if (f.string().find("prefs.db.damaged-") == 0 && f.extension() != ".db-wal") aside = dir.path() / f;
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(readBytes(aside), damaged);
+  EXPECT_THAT(opened.notice, HasSubstr(aside.string()));
+  opened.store->setInt("CoinNo", 2363);  // and the restored store saves again
+  opened.store.reset();
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 2363);
+}
+
+TEST(PlayerStore, WithoutAGoodCopyADamagedStoreStartsFreshAndIsStillKept) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  makeCutShort(file);
+  fs::remove(PreferenceStore::goodCopyOf(file));
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_TRUE(opened.store->entries().empty());
+  EXPECT_THAT(opened.notice, HasSubstr("not a whole number of 4096-byte pages"));
+  EXPECT_THAT(opened.notice, HasSubstr("with no good copy to restore the game starts with fresh progress"));
+  const auto files = filesIn(dir.path());
+  EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                          [](const fs::path& f) { return f.string().find("prefs.db.damaged-") == 0; }),
+            1);
+}
+
+TEST(PlayerStore, ANewerGamesStoreIsLeftAloneAndRefused) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  makeNewerStore(file);
+  const std::string before = readBytes(file);
+  try {
+    openPlayerStore(file);
+    ADD_FAILURE() << "opened a newer game's store";
+  } catch (const PrefsError& e) {
+    EXPECT_EQ(e.kind(), PrefsError::Kind::Newer);
+  }
+  EXPECT_EQ(readBytes(file), before);
+}
+
+TEST(PlayerStore, AStoreOfTheFirstLayoutGetsItsChecksumsAndKeepsItsValues) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  sqliteExec(file, "PRAGMA application_id = 1398034508; PRAGMA user_version = 1;"
+                   "CREATE TABLE prefs (\n  key TEXT PRIMARY KEY NOT NULL,\n"
+                   "  kind TEXT NOT NULL CHECK (kind IN ('int', 'float')),\n"
+                   "  value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647)\n) WITHOUT ROWID;"
+                   "INSERT INTO prefs VALUES ('CoinNo', 'int', 900), ('musicvolume', 'float', 1056964608);");
+  {
+    OpenedStore opened = openPlayerStore(file);
+    EXPECT_EQ(opened.notice, "");
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
+    EXPECT_EQ(opened.store->getFloat("musicvolume"), 0.5f);
+  }
+  auto again = PreferenceStore::open(file);
+  EXPECT_EQ(again->getInt("CoinNo"), 900);
+}
+
+TEST(PlayerStore, AReadOnlyStoreOrFolderIsReadIntoMemoryAndSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes through read-only permissions";
+  TempDir dir;
+  const fs::path folder = dir / "data";
+  fs::create_directory(folder);
+  const fs::path file = folder / "prefs.db";
+  PreferenceStore::open(file)->setInt("CoinNo", 700);
+  for (const auto& f : filesIn(folder))
+    if (f != "prefs.db") fs::remove(folder / f);  // only the store itself is left
+
+  struct Case {
+    const char* name;
+    fs::perms file, folder;
+    const char* why;
+  };
+  for (const Case& c : {Case{"store read-only", fs::perms::owner_read, fs::perms::owner_all, "prefs.db is read-only"},
+                        Case{"folder read-only", fs::perms::owner_read | fs::perms::owner_write,
+                             fs::perms::owner_read | fs::perms::owner_exec, "the folder"}}) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(file, c.file);
+    fs::permissions(folder, c.folder);
+    OpenedStore opened = openPlayerStore(file);
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 700);
+    EXPECT_FALSE(opened.store->saves());
+    EXPECT_THAT(opened.notice, StartsWith("Progress will not be saved this time: "));
+    EXPECT_THAT(opened.notice, HasSubstr(c.why));
+    EXPECT_NO_THROW(opened.store->setInt("CoinNo", 900));  // kept for the session
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
+    opened.store.reset();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(filesIn(folder), std::vector<fs::path>{"prefs.db"});  // no stray -wal or -shm
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // A folder that cannot be made: an empty store in memory.
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  OpenedStore none = openPlayerStore(folder / "sub" / "prefs.db");
+  EXPECT_FALSE(none.store->saves());
+  EXPECT_THAT(none.notice, HasSubstr("cannot create the folder"));
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(PlayerStore, ErrorLinesCarryNoRawBytesFromTheFile) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  {
+    auto s = PreferenceStore::open(file);
+    s->setInt("Coin\xff\x01No", 1);
+  }
+  sqliteExec(file, "UPDATE prefs SET checksum = checksum + 1");
+  try {
+    PreferenceStore::open(file);
+    ADD_FAILURE();
+  } catch (const PrefsError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("key \"Coin\\xFF\\x01No\" fails its checksum"));
+  }
 }
 
 TEST(PrefsFile, UnusablePathsThrowNamingTheFile) {
