@@ -1,6 +1,9 @@
 #include "app/headless/scenario.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,6 +13,8 @@
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
 namespace stopline::app {
@@ -255,6 +260,33 @@ class Reader {
   }
   static int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 1; }
 
+  // Every map of the file, at any depth (the top level, a step, a condition, prefs): a key
+  // written twice is a mistake, whichever of the two was meant.
+  void noKeyTwice(const YAML::Node& node) const {
+    if (node.IsSequence()) {
+      for (const auto& item : node) noKeyTwice(item);
+      return;
+    }
+    if (!node.IsMap()) return;
+    std::map<std::string, int> seen;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const std::string k = it->first.IsScalar() ? it->first.Scalar() : std::string();
+      if (auto [at, fresh] = seen.emplace(k, lineOf(it->first)); !fresh)
+        fail(it->first, fmt::format("'{}' is written twice (first on line {})", k, at->second));
+      noKeyTwice(it->second);
+    }
+  }
+
+  // A time in seconds a run waits for: above 0 (or 0 where `zeroAllowed`), at most a day.
+  double seconds(const YAML::Node& key, const YAML::Node& v, const std::string& what, bool zeroAllowed) const {
+    double n = number(key, v, what);
+    if (zeroAllowed ? n < 0 : n <= 0) fail(v, what + (zeroAllowed ? " must not be negative" : " must be above 0 seconds"));
+    if (n > kMaxSeconds) fail(v, fmt::format("{} must be at most a day ({} s), got {}", what, kMaxSeconds, v.Scalar()));
+    return n;
+  }
+  static constexpr double kMaxSeconds = 86400;
+  static constexpr int kMaxFrames = 1000000;
+
   Scenario read(std::string_view yaml) {
     YAML::Node root;
     try {
@@ -263,6 +295,7 @@ class Reader {
       failLine(e.mark.line >= 0 ? e.mark.line + 1 : 1, e.msg);
     }
     if (!root.IsDefined() || root.IsNull()) failLine(1, "the file is empty: a scenario needs 'name' and 'steps'");
+    noKeyTwice(root);
     if (!root.IsMap()) fail(root, "a scenario is a map with 'name' and 'steps'");
 
     Scenario s;
@@ -279,6 +312,7 @@ class Reader {
       } else if (k == "dt") {
         s.dt = number(key, value, "dt");
         if (*s.dt <= 0) fail(key, "dt must be a frame time above 0 seconds");
+        if (*s.dt > 1) fail(value, fmt::format("dt must be a frame time of at most 1 s, got {}", value.Scalar()));
       } else if (k == "prefs") {
         s.prefs = prefValues(key, value, "prefs");
       } else if (k == "ads") {
@@ -361,13 +395,22 @@ class Reader {
   }
 
   engine::PrefValue prefValue(const YAML::Node& key, const YAML::Node& v, const std::string& name) const {
+    // An integer makes an int key, another number a float key; a key the game keeps must get
+    // the type the game reads it as.
+    const auto kind = storedKindOf(name);
     if (v.IsScalar()) {
       if (auto i = parseInteger(v.Scalar())) {
+        if (kind == StoredKind::Float)
+          fail(v, fmt::format("the game keeps {} as a float: write {}.0", name, v.Scalar()));
         if (*i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max())
           fail(v, fmt::format("{} is out of range for an int", name));
         return static_cast<int>(*i);
       }
-      if (auto f = parseNumber(v.Scalar())) return static_cast<float>(*f);
+      if (auto f = parseNumber(v.Scalar())) {
+        if (kind == StoredKind::Int)
+          fail(v, fmt::format("the game keeps {} as an int, got {}", name, v.Scalar()));
+        return static_cast<float>(*f);
+      }
     }
     fail(where(key, v), fmt::format("the value of {} must be an int or a float", name));
   }
@@ -649,20 +692,19 @@ class Reader {
 
     switch (s.kind) {
       case Step::Kind::Wait:
-        s.seconds = number(key, v, what + ": the seconds to wait");
-        if (s.seconds < 0) fail(v, what + ": the seconds to wait must not be negative");
+        s.seconds = seconds(key, v, what + ": the seconds to wait", true);
         break;
       case Step::Kind::Frames:
         s.frames = integer(key, v, what + ": the number of frames");
         if (s.frames < 0) fail(v, what + ": the number of frames must not be negative");
+        if (s.frames > kMaxFrames) fail(v, fmt::format("{}: the number of frames must be at most {}", what, kMaxFrames));
         break;
       case Step::Kind::Until: {
         s.seconds = 60;
         if (v.IsMap())
           for (auto it = v.begin(); it != v.end(); ++it)
             if (it->first.Scalar() == "within") {
-              s.seconds = number(it->first, it->second, what + ": within");
-              if (s.seconds <= 0) fail(it->second, what + ": within must be above 0 seconds");
+              s.seconds = seconds(it->first, it->second, what + ": within", false);
             }
         s.conditions.push_back(condition(where(key, v), {"within"}));
         break;
@@ -707,8 +749,7 @@ class Reader {
           else if (f == "at") s.at = objectAddress(kn, value);
           else if (f == "by") s.by = objectAddress(kn, value);
           else {
-            s.seconds = number(kn, value, what + ": within");
-            if (s.seconds <= 0) fail(value, what + ": within must be above 0 seconds");
+            s.seconds = seconds(kn, value, what + ": within", false);
           }
         });
         if (s.tag.empty() == !s.at.has_value())
@@ -725,8 +766,7 @@ class Reader {
                      }
                      double n = number(kn, value, what + ": " + f);
                      if (f == "seconds") {
-                       if (n <= 0) fail(value, what + ": seconds must be above 0");
-                       s.seconds = n;
+                       s.seconds = seconds(kn, value, what + ": seconds", false);
                        haveSeconds = true;
                      } else if (f == "steer") {
                        if (n < -1 || n > 1) fail(value, what + ": steer goes from -1 (left) to 1 (right)");
@@ -867,8 +907,11 @@ std::optional<bool> Literal::asBool() const { return kind == Kind::Scalar ? pars
 Scenario parseScenario(std::string_view yaml, const std::string& file) { return Reader(file).read(yaml); }
 
 Scenario loadScenario(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec))
+    throw ScenarioError(fmt::format("{}: is a folder, not a scenario file", file.string()));
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(fmt::format("{}: cannot read the scenario file", file.string()));
+  if (!in) throw ScenarioError(fmt::format("{}: cannot read the scenario file ({})", file.string(), std::strerror(errno)));
   std::stringstream text;
   text << in.rdbuf();
   return parseScenario(text.str(), file.string());

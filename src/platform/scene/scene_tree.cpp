@@ -21,7 +21,8 @@ using engine::Value;
 
 // ---- small helpers --------------------------------------------------------------------------
 
-int lineOf(const YAML::Node& node) { return node.Mark().line >= 0 ? node.Mark().line + 1 : 0; }
+// An empty file (or one of comments only) has no marks: its mistakes are on line 1.
+int lineOf(const YAML::Node& node) { return node.Mark().line >= 0 ? node.Mark().line + 1 : 1; }
 
 std::string suggestion(std::string_view word, const std::vector<std::string>& candidates) {
   auto lower = [](std::string_view s) {

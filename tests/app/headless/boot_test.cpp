@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "core/global_script.h"
 #include "fixture.h"
 #include "platform/appservices/app_services.h"
@@ -78,7 +80,7 @@ TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
   EXPECT_EQ(again.exitCode, app::kExitPassed) << again.message;
 }
 
-TEST_F(BootTest, AGameThatCannotStartIsExitStatusThree) {
+TEST_F(BootTest, ADamagedStoreNoLongerStopsTheGameButANewerGamesStoreDoes) {
   {
     std::ofstream damaged(dir_ / "damaged.db");
     damaged << "this is not a preference store";
@@ -86,10 +88,30 @@ TEST_F(BootTest, AGameThatCannotStartIsExitStatusThree) {
   app::RunOptions run;
   run.prefsPath = dir_ / "damaged.db";
   run.scenes = fixtureScenes();
-  auto r = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
-  EXPECT_EQ(r.exitCode, app::kExitCannotStart);
-  EXPECT_THAT(r.message, HasSubstr("t.yaml: the game could not start: "));
-  EXPECT_THAT(r.message, HasSubstr("damaged.db"));
+  auto r = app::runScenarioText(
+      "name: t\nsteps:\n  - expect: {log: \"The saved progress was damaged\"}\n  - expect: {pref: CoinNo, absent: true}\n",
+      "t.yaml", run);
+  EXPECT_EQ(r.exitCode, app::kExitPassed) << r.message;
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().find("damaged.db.damaged-") == 0) ++aside;
+  EXPECT_EQ(aside, 1);
+
+  {
+    auto newer = engine::PreferenceStore::open(dir_ / "newer.db");
+    newer->setInt("CoinNo", 5);
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "newer.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  run.prefsPath = dir_ / "newer.db";
+  auto refused = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
+  EXPECT_EQ(refused.exitCode, app::kExitCannotStart);
+  EXPECT_THAT(refused.message, HasSubstr("t.yaml: the game could not start: "));
+  EXPECT_THAT(refused.message, HasSubstr("written by a newer version of the game"));
 
   app::RunOptions noScenes;
   noScenes.scenes = std::vector<engine::SceneEntry>{};

@@ -36,6 +36,20 @@ TEST_F(ScenarioFileTest, MistakesNameTheFileAndLine) {
       {"name: x\nads: {memory_mb: {gpu: 3}}\nsteps: []\n", 2, "unknown key 'gpu' in memory_mb"},
       {"name: x\napp_services: {status: ok}\nsteps: []\n", 2, "app_services status must be a whole number"},
       {"name: x\nsteps: {wait: 1}\n", 2, "steps must be a list"},
+      {"# only a comment\n", 1, "the file is empty"},
+      {"name: x\nname: y\nsteps: []\n", 2, "'name' is written twice (first on line 1)"},
+      {steps("- {wait: 1, wait: 2}"), 3, "'wait' is written twice (first on line 3)"},
+      {steps("- expect: {pref: CoinNo, equals: 1, equals: 2}"), 3, "'equals' is written twice"},
+      {steps("- drive: {throttle: 1, seconds: 2, throttle: 0}"), 3, "'throttle' is written twice"},
+      {"name: x\nprefs: {CoinNo: 2.5}\nsteps: []\n", 2, "the game keeps CoinNo as an int, got 2.5"},
+      {"name: x\nprefs: {isBusPurchased3: 1.0}\nsteps: []\n", 2, "the game keeps isBusPurchased3 as an int, got 1.0"},
+      {"name: x\nprefs: {musicvolume: 1}\nsteps: []\n", 2, "the game keeps musicvolume as a float: write 1.0"},
+      {steps("- set_pref: {CoinNo: 0.5}"), 3, "the game keeps CoinNo as an int, got 0.5"},
+      {"name: x\ndt: 5\nsteps: []\n", 2, "dt must be a frame time of at most 1 s, got 5"},
+      {steps("- wait: 90000"), 3, "step 1 (wait): the seconds to wait must be at most a day (86400 s), got 90000"},
+      {steps("- frames: 2000000"), 3, "step 1 (frames): the number of frames must be at most 1000000"},
+      {steps("- until: {scene: MainMenu, within: 1e9}"), 3, "within must be at most a day"},
+      {steps("- drive_to: {tag: finish, within: 100000}"), 3, "within must be at most a day"},
       {"name: [x\nsteps: []\n", 2, ""},  // a YAML syntax error
       {steps("- jump: 3"), 3, "step 1: unknown step 'jump'"},
       {steps("- {wait: 1, frames: 2}"), 3, "step 1: a step is a map with one key"},
@@ -180,7 +194,7 @@ TEST_F(ScenarioFileTest, AnInvalidFileRunsNothing) {
 TEST_F(ScenarioFileTest, AFileThatCannotBeReadIsInvalid) {
   auto r = app::runScenarioFile("/nonexistent/scenario.yaml");
   EXPECT_EQ(r.exitCode, app::kExitInvalid);
-  EXPECT_EQ(r.message, "/nonexistent/scenario.yaml: cannot read the scenario file");
+  EXPECT_EQ(r.message, "/nonexistent/scenario.yaml: cannot read the scenario file (No such file or directory)");
 }
 
 }  // namespace

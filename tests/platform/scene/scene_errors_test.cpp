@@ -271,6 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
           onClick:
             - {target: T, call: Probe.Ping}
 )", 6, "binding Probe.Ping: 'T' has no Probe"},
+        Mistake{"empty file", "", 1, "a scene file is a map with 'objects:' (a list of objects)"},
+        Mistake{"comments only", "# a scene to come\n", 1, "a scene file is a map with 'objects:' (a list of objects)"},
         Mistake{"trigger volume without a size", R"(objects:
   - name: Stop
     components:

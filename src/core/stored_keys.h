@@ -1,0 +1,16 @@
+#pragma once
+// The type of every key the game keeps in the preference store: all ints but the music
+// volume. Tools that write the store from outside (the scenario runner's prefs and set_pref)
+// check their values against it, so that a key is never written as the type the game does not
+// read (a float "CoinNo" would read as no coins at all).
+#include <optional>
+#include <string_view>
+
+namespace stopline {
+
+enum class StoredKind { Int, Float };
+
+// The kind the game stores under `key`; empty for a key the game does not use.
+std::optional<StoredKind> storedKindOf(std::string_view key);
+
+}  // namespace stopline
