@@ -118,6 +118,20 @@ void Engine::reportError(const Component* component, std::string_view handler, s
     log::errorf("{}: {}", handler, what);
 }
 
+void Engine::reportScriptError(const Component* component, std::string_view handler, const ScriptError& error) {
+  const FieldLabel& l = error.label();
+  const Component* owner = l.ownerGeneration ? detail::componentSlots().get(l.ownerSlot, l.ownerGeneration) : nullptr;
+  if (owner && owner != component) {
+    if (component)
+      log::errorf("{} on '{}', {} of {} on '{}': {}", owner->typeName(), owner->object().path(), handler,
+                  component->typeName(), component->object().path(), error.what());
+    else
+      log::errorf("{} on '{}', {}: {}", owner->typeName(), owner->object().path(), handler, error.what());
+    return;
+  }
+  reportError(component, handler, error.what());
+}
+
 // ---- objects --------------------------------------------------------------------------------
 
 Object& Engine::createObject(std::string name, Object* parent) {

@@ -242,12 +242,18 @@ class Engine {
     try {
       body();
       return true;
+    } catch (const ScriptError& e) {
+      reportScriptError(component, handler, e);
+      return false;
     } catch (const std::exception& e) {
       reportError(component, handler, e.what());
       return false;
     }
   }
   void reportError(const Component* component, std::string_view handler, std::string_view what);
+  // A missing reference or an index past a list: reported on the script whose field it is,
+  // naming the handler (and the script it ran in, when that is another).
+  void reportScriptError(const Component* component, std::string_view handler, const ScriptError& error);
 
  private:
   friend class Object;

@@ -76,7 +76,7 @@ class ObjectRef {
   ObjectRef& operator=(const ObjectRef& other) {
     index_ = other.index_;
     generation_ = other.generation_;
-    if (!label_) label_ = other.label_;
+    if (!label_.named()) label_ = other.label_;
     return *this;
   }
 
@@ -86,17 +86,19 @@ class ObjectRef {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const ObjectRef& o) const { return index_ == o.index_ && generation_ == o.generation_; }
 
-  void setLabel(const char* label) { label_ = label; }
-  const char* label() const { return label_ ? label_ : "reference"; }
+  void setLabel(const char* label) { label_ = FieldLabel{label}; }
+  void setLabel(const FieldLabel& label) { label_ = label; }
+  const char* label() const { return label_.field ? label_.field : "reference"; }
+  const FieldLabel& fieldLabel() const { return label_; }
 
  private:
   Object& checked() const {
     Object* o = get();
-    if (!o) throw MissingReference(label());
+    if (!o) throw MissingReference(label_, "reference");
     return *o;
   }
   uint32_t index_ = 0, generation_ = 0;
-  const char* label_ = nullptr;
+  FieldLabel label_;
 };
 
 // A handle to a component (or script) of type T.
@@ -110,7 +112,7 @@ class Ref {
   Ref& operator=(const Ref& other) {
     index_ = other.index_;
     generation_ = other.generation_;
-    if (!label_) label_ = other.label_;
+    if (!label_.named()) label_ = other.label_;
     return *this;
   }
 
@@ -120,17 +122,19 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return index_ == o.index_ && generation_ == o.generation_; }
 
-  void setLabel(const char* label) { label_ = label; }
-  const char* label() const { return label_ ? label_ : "reference"; }
+  void setLabel(const char* label) { label_ = FieldLabel{label}; }
+  void setLabel(const FieldLabel& label) { label_ = label; }
+  const char* label() const { return label_.field ? label_.field : "reference"; }
+  const FieldLabel& fieldLabel() const { return label_; }
 
  private:
   T& checked() const {
     T* c = get();
-    if (!c) throw MissingReference(label());
+    if (!c) throw MissingReference(label_, "reference");
     return *c;
   }
   uint32_t index_ = 0, generation_ = 0;
-  const char* label_ = nullptr;
+  FieldLabel label_;
 };
 
 // A list field of a script: indexing past its end throws IndexOutOfRange naming the field.
@@ -171,30 +175,35 @@ class Array {
   auto end() const { return items_.end(); }
   void push_back(T item) {
     items_.push_back(std::move(item));
-    if (label_) labelEntry(items_.back());
+    if (label_.named()) labelEntry(items_.back(), static_cast<long long>(items_.size()) - 1);
   }
   void clear() { items_.clear(); }
   std::vector<T>& items() { return items_; }
   const std::vector<T>& items() const { return items_; }
 
-  void setLabel(const char* label) { label_ = label; }
-  const char* label() const { return label_ ? label_ : "array"; }
+  void setLabel(const char* label) { setLabel(FieldLabel{label}); }
+  // Names the list and each entry by its place in it: "Lock_Images[2]".
+  void setLabel(const FieldLabel& label) {
+    label_ = label;
+    label_.index = -1;
+    for (std::size_t i = 0; i < items_.size(); ++i) labelEntry(items_[i], static_cast<long long>(i));
+  }
+  const char* label() const { return label_.field ? label_.field : "array"; }
+  const FieldLabel& fieldLabel() const { return label_; }
 
  private:
-  void adoptLabel(const char* other) {
-    if (!label_) label_ = other;
-    if (label_)
-      for (auto& e : items_) labelEntry(e);
-  }
-  void labelEntry(T& e) const {
-    if constexpr (requires { e.setLabel(label_); }) e.setLabel(label_);
+  void adoptLabel(const FieldLabel& other) { setLabel(label_.named() ? label_ : other); }
+  void labelEntry(T& e, long long index) const {
+    FieldLabel l = label_;
+    l.index = index;
+    if constexpr (requires { e.setLabel(l); }) e.setLabel(l);
   }
   std::size_t check(long long i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= items_.size()) throw IndexOutOfRange(label(), i, items_.size());
+    if (i < 0 || static_cast<std::size_t>(i) >= items_.size()) throw IndexOutOfRange(label_, "array", i, items_.size());
     return static_cast<std::size_t>(i);
   }
   std::vector<T> items_;
-  const char* label_ = nullptr;
+  FieldLabel label_;
 };
 
 // Resources (materials, textures, templates, catalogue entries) are loaded once and stay
@@ -213,7 +222,7 @@ class ResRef {
   ResRef(const ResRef&) = default;
   ResRef& operator=(const ResRef& other) {
     p_ = other.p_;
-    if (!label_) label_ = other.label_;
+    if (!label_.named()) label_ = other.label_;
     return *this;
   }
   T* get() const { return p_.get(); }
@@ -222,16 +231,18 @@ class ResRef {
   T* operator->() const { return &checked(); }
   explicit operator bool() const { return p_ != nullptr; }
   bool operator==(const ResRef& o) const { return p_ == o.p_; }
-  void setLabel(const char* label) { label_ = label; }
-  const char* label() const { return label_ ? label_ : "resource"; }
+  void setLabel(const char* label) { label_ = FieldLabel{label}; }
+  void setLabel(const FieldLabel& label) { label_ = label; }
+  const char* label() const { return label_.field ? label_.field : "resource"; }
+  const FieldLabel& fieldLabel() const { return label_; }
 
  private:
   T& checked() const {
-    if (!p_) throw MissingReference(label());
+    if (!p_) throw MissingReference(label_, "resource");
     return *p_;
   }
   std::shared_ptr<T> p_;
-  const char* label_ = nullptr;
+  FieldLabel label_;
 };
 
 }  // namespace stopline::engine

@@ -201,7 +201,7 @@ struct HasEnumTraits<T, std::void_t<decltype(EnumTraits<T>::info())>> : std::tru
 // A copy of the text that lives for the whole run (field names used as handle labels).
 const char* intern(std::string_view text);
 template <typename M>
-void bindLabelOf(M& m, const char* label);
+void bindLabelOf(M& m, const FieldLabel& label);
 std::string resourceTypeName(std::type_index type);
 std::string componentTypeName(std::type_index type);
 
@@ -290,10 +290,9 @@ void fromValue(const FieldInfo& f, M& m, const Value& v) {
     if (!list) wrongValue(f, v);
     std::vector<typename IsArray<M>::Element> items(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) fromValue(*f.element, items[i], (*list)[i]);
-    const char* label = m.label();
+    const FieldLabel label = m.fieldLabel();
     m = M(std::move(items));
     m.setLabel(label);
-    for (auto& e : m) bindLabelOf(e, label);
   } else {
     if (auto* x = std::get_if<M>(&v.v)) m = *x;
     else wrongValue(f, v);
@@ -301,13 +300,9 @@ void fromValue(const FieldInfo& f, M& m, const Value& v) {
 }
 
 template <typename M>
-void bindLabelOf(M& m, const char* label) {
-  if constexpr (std::is_same_v<M, ObjectRef> || IsRef<M>::value || IsResRef<M>::value) {
+void bindLabelOf(M& m, const FieldLabel& label) {
+  if constexpr (std::is_same_v<M, ObjectRef> || IsRef<M>::value || IsResRef<M>::value || IsArray<M>::value)
     m.setLabel(label);
-  } else if constexpr (IsArray<M>::value) {
-    m.setLabel(label);
-    for (auto& e : m) bindLabelOf(e, label);
-  }
 }
 
 template <typename T, typename A>
@@ -346,7 +341,9 @@ class TypeBuilder {
       detail::fromValue(*desc, static_cast<T&>(c).*member, v);
     };
     const char* label = detail::intern(f.name);
-    f.bindLabel = [member, label](Component& c) { detail::bindLabelOf(static_cast<T&>(c).*member, label); };
+    f.bindLabel = [member, label](Component& c) {
+      detail::bindLabelOf(static_cast<T&>(c).*member, FieldLabel{label, -1, c.slotIndex(), c.slotGeneration()});
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -455,7 +452,9 @@ class ResourceBuilder {
       detail::fromValue(*desc, static_cast<T&>(r).*member, v);
     };
     const char* label = detail::intern(f.info.name);
-    labels_.push_back([member, label](T& r) { detail::bindLabelOf(r.*member, label); });
+    labels_.push_back([member, label, kind = detail::intern(info_.name)](T& r) {
+      detail::bindLabelOf(r.*member, FieldLabel{label, -1, 0, 0, kind, &r.name});
+    });
     info_.fields.push_back(std::move(f));
     return *this;
   }

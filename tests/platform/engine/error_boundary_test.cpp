@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"UnsetResource", [](BoundaryProbe& p) { p.paint->color = {1, 0, 0, 1}; },
                "paint is not set (or its object was destroyed)"},
         BadUse{"EmptyEntryOfAList", [](BoundaryProbe& p) { p.levels[1]->setActive(true); },
-               "levels is not set (or its object was destroyed)"},
+               "levels[1] is not set (or its object was destroyed)"},
         BadUse{"IndexPastTheEnd", [](BoundaryProbe& p) { p.levels[2]->setActive(true); },
                "index 2 is outside levels (2 elements)"},
         BadUse{"NegativeIndex", [](BoundaryProbe& p) { p.prices[-1] = 0; }, "index -1 is outside prices (3 elements)"},
@@ -143,6 +143,32 @@ TEST_F(ErrorBoundaryTest, AReferenceToADestroyedObjectReadsAsNotSet) {
   EXPECT_THROW(probe->levels[0]->name(), engine::MissingReference);
 }
 
+// A showroom script that uses the field of another script (a display) or of a catalogue entry:
+// the line names the script (or entry) whose field is not set.
+class ShelfEntry : public engine::Resource {
+ public:
+  engine::ResRef<engine::Material> paint;
+  static void describe(engine::ResourceBuilder<ShelfEntry>& t) { t.field("paint", &ShelfEntry::paint); }
+};
+STOPLINE_REGISTER_RESOURCE(ShelfEntry)
+
+TEST_F(ErrorBoundaryTest, AFieldOfAnotherScriptOrOfACatalogueEntryIsReportedOnItsOwner) {
+  Object& display = make("Display", *menu);
+  auto& shown = display.addComponent<BoundaryProbe>(journal);
+  enterAll();
+  probe->onFrameDo = [&] { shown.label->text = "City Bus"; };
+  frame();
+  EXPECT_THAT(errors(), ElementsAre("BoundaryProbe on 'Menu/Display', every frame of BoundaryProbe on 'Menu/Probe': "
+                                    "label is not set (or its object was destroyed)"));
+
+  auto entry = std::static_pointer_cast<ShelfEntry>(engine::TypeRegistry::instance().findResource("ShelfEntry")->create());
+  entry->name = "CityBusEntry";
+  probe->onFrameDo = [&] { entry->paint->color = {1, 0, 0, 1}; };
+  frame();
+  EXPECT_EQ(errors().back(), "BoundaryProbe on 'Menu/Probe', every frame: ShelfEntry 'CityBusEntry': paint is not set "
+                             "(or its object was destroyed)");
+}
+
 TEST_F(ErrorBoundaryTest, AScriptThatReassignsAListKeepsTheFieldNameInItsErrors) {
   enterAll();
   probe->prices = engine::Array<int>{1, 2};
@@ -159,7 +185,7 @@ TEST_F(ErrorBoundaryTest, AScriptThatReassignsAListKeepsTheFieldNameInItsErrors)
     probe->levels[1]->setActive(true);
     FAIL();
   } catch (const engine::MissingReference& e) {
-    EXPECT_STREQ(e.what(), "levels is not set (or its object was destroyed)");
+    EXPECT_STREQ(e.what(), "levels[1] is not set (or its object was destroyed)");
   }
 }
 

@@ -259,7 +259,7 @@ TEST_F(RegistryTest, HandleFieldsCarryTheirFieldNameIntoErrors) {
     probe->captions[1]->text = "x";
     FAIL();
   } catch (const engine::MissingReference& e) {
-    EXPECT_STREQ(e.what(), "captions is not set (or its object was destroyed)");
+    EXPECT_STREQ(e.what(), "captions[1] is not set (or its object was destroyed)");
   }
   try {
     probe->captions[2]->text = "x";
