@@ -744,6 +744,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   if (options.screen) screen = options.screen(*session);
   Runner runner(scenario, *session, dt, screen.get());
   auto failed = runner.run();
+  session->engine().flushRepeats();  // the counts of error lines still repeating at the end
   const double played = session->engine().time().realTime;
   screen.reset();  // the window's view of the world goes before the world
   if (failed) {

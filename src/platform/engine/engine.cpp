@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -91,6 +93,7 @@ void Engine::reset() {
   triggerEntries_.clear();
   systems_.clear();
   componentListeners_.clear();
+  repeats_.clear();
   scenes_.clear();
   source_.reset();
   pendingScene_.reset();
@@ -113,9 +116,9 @@ void Engine::setPrefs(std::unique_ptr<PreferenceStore> prefs) { prefs_ = std::mo
 
 void Engine::reportError(const Component* component, std::string_view handler, std::string_view what) {
   if (component)
-    log::errorf("{} on '{}', {}: {}", component->typeName(), component->object().path(), handler, what);
+    logHandlerError(fmt::format("{} on '{}', {}: {}", component->typeName(), component->object().path(), handler, what));
   else
-    log::errorf("{}: {}", handler, what);
+    logHandlerError(fmt::format("{}: {}", handler, what));
 }
 
 void Engine::reportScriptError(const Component* component, std::string_view handler, const ScriptError& error) {
@@ -123,13 +126,45 @@ void Engine::reportScriptError(const Component* component, std::string_view hand
   const Component* owner = l.ownerGeneration ? detail::componentSlots().get(l.ownerSlot, l.ownerGeneration) : nullptr;
   if (owner && owner != component) {
     if (component)
-      log::errorf("{} on '{}', {} of {} on '{}': {}", owner->typeName(), owner->object().path(), handler,
-                  component->typeName(), component->object().path(), error.what());
+      logHandlerError(fmt::format("{} on '{}', {} of {} on '{}': {}", owner->typeName(), owner->object().path(), handler,
+                                  component->typeName(), component->object().path(), error.what()));
     else
-      log::errorf("{} on '{}', {}: {}", owner->typeName(), owner->object().path(), handler, error.what());
+      logHandlerError(fmt::format("{} on '{}', {}: {}", owner->typeName(), owner->object().path(), handler, error.what()));
     return;
   }
   reportError(component, handler, error.what());
+}
+
+// A handler that fails the same way frame after frame (an every-frame handler with a missing
+// reference) would write a line each frame: the first goes to the log, the repeats are counted
+// and written as one line when they stop or every few seconds.
+void Engine::logHandlerError(const std::string& line) {
+  constexpr double kRepeatSummarySeconds = 5;
+  auto it = repeats_.find(line);
+  if (it != repeats_.end() && it->second.lastFrame + 1 >= time_.frameCount) {
+    it->second.lastFrame = time_.frameCount;
+    ++it->second.again;
+    if (time_.realTime - it->second.summarisedAt >= kRepeatSummarySeconds) {
+      log::errorf("{} (again {} {})", line, it->second.again, it->second.again == 1 ? "time" : "times");
+      it->second.again = 0;
+      it->second.summarisedAt = time_.realTime;
+    }
+    return;
+  }
+  log::errorf("{}", line);
+  repeats_[line] = Repeat{time_.frameCount, 0, time_.realTime};
+}
+
+void Engine::flushRepeats(bool all) {
+  for (auto it = repeats_.begin(); it != repeats_.end();) {
+    if (!all && it->second.lastFrame >= time_.frameCount) {  // it came this frame: it goes on
+      ++it;
+      continue;
+    }
+    if (it->second.again > 0)
+      log::errorf("{} (again {} {})", it->first, it->second.again, it->second.again == 1 ? "time" : "times");
+    it = repeats_.erase(it);
+  }
 }
 
 // ---- objects --------------------------------------------------------------------------------
@@ -420,6 +455,7 @@ void Engine::frame(double realDelta) {
   applyDestructions();
   pollLoads();
   applySceneChange();
+  flushRepeats(false);  // errors that did not come back this frame: their count, if any
   std::erase_if(scripts_, [](const Ref<Script>& r) { return !r; });
 }
 

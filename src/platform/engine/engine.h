@@ -254,6 +254,8 @@ class Engine {
   // A missing reference or an index past a list: reported on the script whose field it is,
   // naming the handler (and the script it ran in, when that is another).
   void reportScriptError(const Component* component, std::string_view handler, const ScriptError& error);
+  // Writes the counts of repeated error lines still pending (the end of a run).
+  void flushRepeats(bool all = true);
 
  private:
   friend class Object;
@@ -299,6 +301,13 @@ class Engine {
   std::vector<std::pair<ObjectRef, ObjectRef>> triggerEntries_;
   std::map<Phase, std::vector<std::function<void(Engine&)>>> systems_;
   std::vector<std::function<void(Component&)>> componentListeners_;
+  struct Repeat {
+    uint64_t lastFrame = 0;   // the frame it last came in
+    int again = 0;            // repeats not yet written
+    double summarisedAt = 0;  // real time of the last line about it
+  };
+  std::map<std::string, Repeat, std::less<>> repeats_;
+  void logHandlerError(const std::string& line);
   std::vector<SceneEntry> scenes_;
   std::shared_ptr<SceneSource> source_;
   std::unique_ptr<PendingScene> pendingScene_;

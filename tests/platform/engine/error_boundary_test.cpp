@@ -106,9 +106,40 @@ TEST_P(BadUseTest, StopsTheHandlerWithOneLineAndTheFrameGoesOn) {
               ElementsAre("Probe.frame", "Bystander.frame", "Probe.gui", "Bystander.gui"));
   EXPECT_THAT(errors(), ElementsAre(std::string("BoundaryProbe on 'Menu/Probe', every frame: ") + GetParam().error));
 
-  // The handler is not disabled by its error: it runs (and stops) again the next frame.
+  // The handler is not disabled by its error: it runs (and stops) again the next frame. The
+  // same line again is counted, and the count written once the handler no longer fails.
   frame();
-  EXPECT_EQ(errors().size(), 2u);
+  EXPECT_THAT(journal.take(), ::testing::Contains("Probe.frame"));
+  EXPECT_EQ(errors().size(), 1u);
+  probe->onFrameDo = nullptr;
+  frame();
+  EXPECT_THAT(errors(), ElementsAre(std::string("BoundaryProbe on 'Menu/Probe', every frame: ") + GetParam().error,
+                                    std::string("BoundaryProbe on 'Menu/Probe', every frame: ") + GetParam().error +
+                                        " (again 1 time)"));
+}
+
+TEST_F(ErrorBoundaryTest, AnErrorEveryFrameIsOneLineThenItsCountEveryFewSecondsAndWhenItStops) {
+  enterAll();
+  probe->onFrameDo = [this] { probe->panel->setActive(true); };
+  frames(100);  // 2 s at 50 frames a second
+  const std::string line = "BoundaryProbe on 'Menu/Probe', every frame: panel is not set (or its object was destroyed)";
+  EXPECT_THAT(errors(), ElementsAre(line));
+  frames(200);  // on to 6 s: one line with the count so far, about 5 s after the first
+  ASSERT_EQ(errors().size(), 2u);
+  auto againOf = [&](const std::string& l) {
+    EXPECT_EQ(l.rfind(line + " (again ", 0), 0u) << l;
+    return std::stoi(l.substr(line.size() + 8));
+  };
+  const int first = againOf(errors()[1]);
+  EXPECT_NEAR(first, 250, 2);
+  probe->onFrameDo = nullptr;
+  frame();
+  ASSERT_EQ(errors().size(), 3u);
+  EXPECT_EQ(first + againOf(errors()[2]), 299);  // every repeat of the 300 frames is counted once
+  // Another failure later is news again.
+  probe->onFrameDo = [this] { probe->panel->setActive(true); };
+  frame();
+  EXPECT_EQ(errors().back(), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,10 +240,10 @@ TEST_F(ErrorBoundaryTest, EachMomentIsItsOwnHandler) {
 
   const std::string prefix = "BoundaryProbe on 'Menu/Probe', ";
   const std::string what = ": panel is not set (or its object was destroyed)";
+  // The every-frame and GUI lines of the second frame repeat the first's: counted, not written.
   EXPECT_THAT(errors(), ElementsAre(prefix + "when created" + what, prefix + "when activated" + what,
                                     prefix + "first frame" + what, prefix + "every frame" + what,
                                     prefix + "GUI pass" + what, prefix + "trigger entry" + what,
-                                    prefix + "every frame" + what, prefix + "GUI pass" + what,
                                     prefix + "when deactivated" + what));
   EXPECT_EQ(std::count(journal.entries().begin(), journal.entries().end(), "rest of the step"), 0);
 }
