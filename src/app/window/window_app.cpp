@@ -266,15 +266,16 @@ class WindowGame {
     constexpr double kNoticeSeconds = 15;
     const std::string& notice = session_.notice();
     if (notice.empty() || session_.engine().time().realTime > kNoticeSeconds) return;
+    // Drawn straight into the foreground (an ImGui window would need a frame to find its size).
+    ImDrawList& list = *ImGui::GetForegroundDrawList();
     const float w = static_cast<float>(width_);
-    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, 16), ImGuiCond_Always, ImVec2(0.5f, 0));
-    ImGui::SetNextWindowSize(ImVec2(std::min(w * 0.9f, 980.0f), 0));
-    ImGui::SetNextWindowBgAlpha(0.88f);
-    ImGui::Begin("Saved progress", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    ImGui::TextWrapped("%s", notice.c_str());
-    ImGui::End();
+    const float boxWidth = std::min(w * 0.9f, 980.0f), pad = 14;
+    const ImVec2 text = ImGui::CalcTextSize(notice.c_str(), nullptr, false, boxWidth - 2 * pad);
+    const ImVec2 a((w - boxWidth) / 2, 16), b(a.x + boxWidth, a.y + text.y + 2 * pad);
+    list.AddRectFilled(a, b, IM_COL32(20, 22, 28, 235), 8);
+    list.AddRect(a, b, IM_COL32(240, 190, 40, 255), 8, 0, 2);
+    list.AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(a.x + pad, a.y + pad), IM_COL32(255, 255, 255, 255),
+                 notice.c_str(), nullptr, boxWidth - 2 * pad);
   }
 
   // The game controller as the driving controls read it: left stick steers, the right trigger
