@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   try {
     options = parseCommandLine(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "stopline: " << e.what() << "\nTry 'stopline --help'.\n";
+    std::cerr << "./play: " << e.what() << "\nTry './play --help'.\n";
     return kExitInvalid;
   }
   if (options.help) {
@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
   if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
 #endif
   if (options.screenshot) {
-    std::cerr << "stopline: --screenshot needs a display and the window front-end (try xvfb-run)\n";
+    std::cerr << "./play: --screenshot needs a display and the window front-end (try xvfb-run)\n";
+    return kExitInvalid;
+  }
+  if (options.width || options.height || options.fullscreen) {
+    std::cerr << "./play: --width, --height and --fullscreen are for the window, and this run is headless\n";
     return kExitInvalid;
   }
   return runHeadless(options, std::cerr);

@@ -1,5 +1,8 @@
 #include "app/headless/cli.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -49,6 +52,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       o.headless = true;
     } else if (name == "--scenario") {
       o.scenario = takeValue();
+    } else if (name == "--verbose") {
+      noValue();
+      o.verbose = true;
     } else if (name == "--scene") {
       o.scene = takeValue();
     } else if (name == "--prefs") {
@@ -81,8 +87,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return R"(Usage: stopline [--headless] [--scenario FILE] [--scene FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
-       stopline --help
+  return R"(Usage: ./play [--headless] [--scenario FILE] [--scene FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+              [--verbose] [--width W] [--height H] [--fullscreen] [--screenshot FILE --at SECONDS]
+       ./play --help
 
 Stopline, a 3D bus and taxi driving and parking game.
 
@@ -93,8 +100,9 @@ Stopline, a 3D bus and taxi driving and parking game.
                     being built); its assets are the game's
   --prefs PATH      the preference store to use (headless default: a fresh temporary one;
                     window default: the player's own store)
-  --dt SECONDS      the frame time of a headless run (default: the file's dt, else 1/30)
+  --dt SECONDS      the frame time of a scenario (default: the file's dt, else 1/30)
   --log FILE        write the game's log to FILE instead of standard output
+  --verbose         with a scenario: print each step with its game time as it starts
   --width W         the window's width in pixels (default 1280)
   --height H        the window's height in pixels (default 720)
   --fullscreen      play full screen (F11 switches)
@@ -121,15 +129,24 @@ int runHeadless(const LaunchOptions& options, std::ostream& err) {
     else
       engine::log::toStdout();
   } catch (const std::exception& e) {
-    err << "stopline: " << e.what() << "\n";
+    err << "./play: " << e.what() << "\n";
     return kExitInvalid;
   }
+  // A headless run starts from a fresh store; only --prefs plays against a store file.
+  if (const char* env = std::getenv("STOPLINE_PREFS"); env && *env && !options.prefsPath)
+    err << "./play: STOPLINE_PREFS is not used by a headless run (it starts from a fresh store); pass --prefs "
+        << env << " to play against it\n";
   RunOptions run;
   run.prefsPath = options.prefsPath;
   run.dt = options.dt;
   run.startScene = options.scene;
+  if (options.verbose) run.onStep = [&err](const std::string& line) { err << line << "\n"; };
+  const auto started = std::chrono::steady_clock::now();
   RunResult result = runScenarioFile(options.scenario ? *options.scenario : demoScenarioPath(), run);
   if (!result.message.empty()) err << result.message << "\n";
+  if (result.exitCode == kExitPassed)
+    err << fmt::format("passed: {} steps, {:.1f} s of game time in {:.2f} s\n", result.steps, result.frameSeconds,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   return result.exitCode;
 }
 

@@ -26,6 +26,7 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> logFile;
   // --scene: start in this scene file instead of the splash (a test town, a scene being built).
   std::optional<std::filesystem::path> scene;
+  bool verbose = false;  // --verbose: each step of a headless run as it starts
   // The window's options.
   std::optional<int> width, height;
   bool fullscreen = false;

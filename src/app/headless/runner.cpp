@@ -150,12 +150,19 @@ struct Shortfall {
 
 class Runner {
  public:
-  Runner(const Scenario& scenario, GameSession& session, double dt, ScenarioScreen* screen)
-      : scenario_(scenario), session_(session), engine_(session.engine()), dt_(dt), screen_(screen) {}
+  Runner(const Scenario& scenario, GameSession& session, double dt, ScenarioScreen* screen,
+         std::function<void(const std::string&)> onStep)
+      : scenario_(scenario), session_(session), engine_(session.engine()), dt_(dt), screen_(screen),
+        onStep_(std::move(onStep)) {}
+  int played() const { return played_; }
 
   // The first step that fell short, if any.
   std::optional<std::pair<const Step*, std::string>> run() {
     for (const Step& step : scenario_.steps) {
+      ++played_;
+      if (onStep_)
+        onStep_(fmt::format("step {} ({}) at {:.2f} s, line {}", step.number, stepKindName(step.kind),
+                            engine_.time().time, step.line));
       std::optional<Shortfall> shortfall;
       try {
         shortfall = play(step);
@@ -700,6 +707,8 @@ class Runner {
   engine::Engine& engine_;
   double dt_;
   ScenarioScreen* screen_;
+  std::function<void(const std::string&)> onStep_;
+  int played_ = 0;
 };
 
 }  // namespace
@@ -742,7 +751,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
 
   std::unique_ptr<ScenarioScreen> screen;
   if (options.screen) screen = options.screen(*session);
-  Runner runner(scenario, *session, dt, screen.get());
+  Runner runner(scenario, *session, dt, screen.get(), options.onStep);
   auto failed = runner.run();
   session->engine().flushRepeats();  // the counts of error lines still repeating at the end
   const double played = session->engine().time().realTime;
@@ -752,9 +761,9 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     return {kExitStepFailed,
             fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
                         failed->second),
-            played};
+            played, runner.played()};
   }
-  return {kExitPassed, {}, played};
+  return {kExitPassed, {}, played, runner.played()};
 }
 
 RunResult runScenarioText(std::string_view yaml, const std::string& file, const RunOptions& options) {

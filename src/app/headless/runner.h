@@ -49,6 +49,8 @@ struct RunOptions {
   std::shared_ptr<engine::SceneSource> sceneSource;
   // --scene: the scene file to start in instead of the splash.
   std::optional<std::filesystem::path> startScene;
+  // Told of each step as it starts ("step 3 (drive_to) at 12.4 s"): --verbose.
+  std::function<void(const std::string&)> onStep;
   // The window: made once the game has booted, gone before it ends.
   std::function<std::unique_ptr<ScenarioScreen>(GameSession&)> screen;
 };
@@ -57,6 +59,7 @@ struct RunResult {
   int exitCode = kExitPassed;
   std::string message;  // the line for standard error; empty when every step held
   double frameSeconds = 0;  // the frame time the run played (the game's real time)
+  int steps = 0;            // the steps that ran
 };
 
 // Plays a scenario that has been read already.

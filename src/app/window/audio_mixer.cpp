@@ -271,7 +271,7 @@ void AudioBridge::sync(engine::Audio& audio) {
 
 AudioDevice::AudioDevice(Mixer& mixer) : mixer_(mixer) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "stopline: no audio (%s); playing silent\n", SDL_GetError());
+    std::fprintf(stderr, "./play: no audio (%s); playing silent\n", SDL_GetError());
     return;
   }
   subsystem_ = true;
@@ -285,7 +285,7 @@ AudioDevice::AudioDevice(Mixer& mixer) : mixer_(mixer) {
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "stopline: no audio device (%s); playing silent\n", SDL_GetError());
+    std::fprintf(stderr, "./play: no audio device (%s); playing silent\n", SDL_GetError());
     return;
   }
   SDL_PauseAudioDevice(device_, 0);

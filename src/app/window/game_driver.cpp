@@ -4,7 +4,9 @@ namespace stopline::window {
 
 app::BootOptions bootOptionsFor(const WindowOptions& options) {
   app::BootOptions boot;
-  boot.prefs = app::BootOptions::Prefs::PlayerFile;
+  // A screenshot run plays with a fresh store of its own, unless --prefs names one.
+  boot.prefs = options.screenshot && !options.prefsPath ? app::BootOptions::Prefs::Temporary
+                                                        : app::BootOptions::Prefs::PlayerFile;
   boot.prefsPath = options.prefsPath;
   boot.deterministic = options.screenshot.has_value();
   boot.openLinks = !options.screenshot;

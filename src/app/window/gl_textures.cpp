@@ -16,7 +16,7 @@ GLuint buildProgram(const char* name, const char* vertexSource, const char* frag
     if (!ok) {
       char log[2048] = {};
       glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      std::fprintf(stderr, "stopline: the %s shader does not compile: %s\n", name, log);
+      std::fprintf(stderr, "./play: the %s shader does not compile: %s\n", name, log);
       glDeleteShader(shader);
       return 0;
     }
@@ -40,7 +40,7 @@ GLuint buildProgram(const char* name, const char* vertexSource, const char* frag
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "stopline: the %s shaders do not link: %s\n", name, log);
+    std::fprintf(stderr, "./play: the %s shaders do not link: %s\n", name, log);
     glDeleteProgram(program);
     return 0;
   }
@@ -112,7 +112,7 @@ GlTextures::Target& GlTextures::targetFor(const engine::Texture& texture) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    std::fprintf(stderr, "stopline: the render target '%s' cannot be drawn into\n", texture.name.c_str());
+    std::fprintf(stderr, "./play: the render target '%s' cannot be drawn into\n", texture.name.c_str());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return t;
 }

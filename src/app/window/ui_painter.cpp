@@ -88,7 +88,7 @@ void Fonts::load(const char* path) {
     }
   }
   if (fonts_.empty()) {
-    std::fprintf(stderr, "stopline: cannot read the font %s; using the built-in one\n", path);
+    std::fprintf(stderr, "./play: cannot read the font %s; using the built-in one\n", path);
     fonts_.emplace_back(13.0f, io.Fonts->AddFontDefault());
   }
 }

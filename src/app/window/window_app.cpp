@@ -32,6 +32,8 @@
 namespace stopline::window {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitCannotStart = 3;
 constexpr int kMouse = 0;  // the mouse's finger id
@@ -49,10 +51,20 @@ class Display {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
-      std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
+      std::fprintf(stderr, "./play: cannot open a window: %s\n", SDL_GetError());
       return false;
     }
     sdl_ = true;
+    // Without a display server SDL falls back to a driver that draws nowhere: say so and stop
+    // rather than play an invisible game.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+      const char* display = std::getenv("DISPLAY");
+      std::fprintf(stderr, "./play: cannot open a window: no display server answers at DISPLAY=%s (SDL could only use '%s')\n",
+                   display ? display : "", driver.c_str());
+      return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -65,16 +77,21 @@ class Display {
       flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("Stopline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!window_) {
-      std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
+      std::fprintf(stderr, "./play: cannot open a window: %s\n", SDL_GetError());
       return false;
     }
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
-      std::fprintf(stderr, "stopline: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+      std::fprintf(stderr, "./play: no OpenGL 3.3 core context: %s\n", SDL_GetError());
       return false;
     }
     SDL_GL_MakeCurrent(window_, gl_);
-    SDL_GL_SetSwapInterval(o.screenshot ? 0 : 1);  // vsync while playing
+    // Vsync while playing; where the driver refuses it (Xvfb, some remote displays) the frame
+    // loop keeps to the display's rate itself.
+    vsync = !o.screenshot && SDL_GL_SetSwapInterval(1) == 0;
+    if (o.screenshot) SDL_GL_SetSwapInterval(0);
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refreshRate = mode.refresh_rate;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -108,6 +125,8 @@ class Display {
   }
 
   Fonts fonts;
+  bool vsync = false;
+  int refreshRate = 60;
 
  private:
   bool sdl_ = false;
@@ -189,8 +208,13 @@ class WindowGame {
       items_ = collectUi(session_.engine());
       draw(0);
       SDL_GL_SwapWindow(display_.window());
-      // A minimised window is not vsynced: do not spin.
-      if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
+      // A minimised window is not vsynced, and some displays never are: keep to the display's
+      // rate (or the game's target frame rate, when it asks for fewer) instead of spinning.
+      int fps = display_.refreshRate;
+      if (const int target = session_.engine().targetFrameRate(); target > 0) fps = std::min(fps, target);
+      if (!display_.vsync || (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) ||
+          session_.engine().targetFrameRate() > 0)
+        paceTo(fps);
     }
     mixer_.stopAll();
     return 0;
@@ -199,10 +223,19 @@ class WindowGame {
   int screenshot(const std::filesystem::path& file) {
     runUntil(session_, presenter_, width_, height_, options_.at);
     if (auto why = capture(file)) {
-      std::fprintf(stderr, "stopline: %s\n", why->c_str());
+      std::fprintf(stderr, "./play: %s\n", why->c_str());
       return kExitWindowFailed;
     }
     return 0;
+  }
+
+  // Sleeps until 1/fps after the last frame went on screen.
+  void paceTo(int fps) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 period = frequency / static_cast<Uint64>(std::max(fps, 1));
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (lastPaced_ != 0 && now < lastPaced_ + period) SDL_Delay(static_cast<Uint32>((lastPaced_ + period - now) * 1000 / frequency));
+    lastPaced_ = SDL_GetPerformanceCounter();
   }
 
   // A scenario played on screen: after each of its frames, draw and keep to real time.
@@ -441,6 +474,7 @@ class WindowGame {
   bool quit_ = false;
   SDL_GameController* pad_ = nullptr;  // the first game controller plugged in
   Uint64 lastPresent_ = 0;  // when the last scenario frame went on screen
+  Uint64 lastPaced_ = 0;    // when the last paced frame went on screen
 };
 
 bool parseNumber(const std::string& text, double& out) {
@@ -465,7 +499,7 @@ class WindowScreen : public app::ScenarioScreen {
 };
 
 int runWindowScenario(const WindowOptions& options, Display& display) {
-  engine::log::toStdout();
+  if (!options.logFile) engine::log::toStdout();
   app::RunOptions run;
   run.prefsPath = options.prefsPath;
   run.startScene = options.scene;
@@ -480,6 +514,23 @@ int runWindowScenario(const WindowOptions& options, Display& display) {
 }
 
 int runWindow(const WindowOptions& options) {
+  if (options.screenshot) {
+    const auto folder = fs::absolute(*options.screenshot).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      std::fprintf(stderr, "./play: cannot write the screenshot %s: the folder %s does not exist\n",
+                   options.screenshot->string().c_str(), folder.string().c_str());
+      return kExitWindowFailed;
+    }
+  }
+  if (options.logFile) {
+    try {
+      engine::log::toFile(*options.logFile);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "./play: %s\n", e.what());
+      return kExitWindowFailed;
+    }
+  }
   Display display;
   if (!display.open(options)) return kExitWindowFailed;
   if (options.scenario) return runWindowScenario(options, display);
@@ -487,7 +538,7 @@ int runWindow(const WindowOptions& options) {
   try {
     session = app::bootGame(engine::engine(), bootOptionsFor(options));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
+    std::fprintf(stderr, "./play: the game cannot start: %s\n", e.what());
     return kExitCannotStart;
   }
   int code = 0;

@@ -37,6 +37,7 @@ struct WindowOptions {
   std::optional<std::filesystem::path> scene;       // start in this scene file instead of the splash
   std::optional<std::filesystem::path> scenario;    // play this scenario on screen, at real speed
   std::optional<double> dt;                         // with a scenario: its frame time
+  std::optional<std::filesystem::path> logFile;     // the game's log into this file
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

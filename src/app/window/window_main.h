@@ -19,6 +19,7 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.scene = launch.scene;
   o.scenario = launch.scenario;
   o.dt = launch.dt;
+  o.logFile = launch.logFile;
   return o;
 }
 

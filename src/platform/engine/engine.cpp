@@ -94,6 +94,7 @@ void Engine::reset() {
   systems_.clear();
   componentListeners_.clear();
   repeats_.clear();
+  targetFrameRate_ = 0;
   scenes_.clear();
   source_.reset();
   pendingScene_.reset();

@@ -231,6 +231,10 @@ class Engine {
   void setService(std::shared_ptr<T> service) {
     services_[typeid(T)] = std::shared_ptr<void>(service, service.get());
   }
+  // The frame rate the game asks for (the game scene asks for 30); 0: the display's own rate.
+  // The window paces its frame loop to it; headless runs step by their frame time.
+  int targetFrameRate() const { return targetFrameRate_; }
+  void setTargetFrameRate(int fps) { targetFrameRate_ = fps < 0 ? 0 : fps; }
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -301,6 +305,7 @@ class Engine {
   std::vector<std::pair<ObjectRef, ObjectRef>> triggerEntries_;
   std::map<Phase, std::vector<std::function<void(Engine&)>>> systems_;
   std::vector<std::function<void(Component&)>> componentListeners_;
+  int targetFrameRate_ = 0;
   struct Repeat {
     uint64_t lastFrame = 0;   // the frame it last came in
     int again = 0;            // repeats not yet written

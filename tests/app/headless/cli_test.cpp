@@ -112,7 +112,26 @@ TEST(BinaryTest, HelpAndExitStatusOfAnInvalidScenario) {
 
   Ran usage = runBinary("--frobnicate");
   EXPECT_EQ(usage.exitCode, 2);
-  EXPECT_THAT(usage.err, StartsWith("stopline: unknown option '--frobnicate'"));
+  EXPECT_EQ(usage.err, "./play: unknown option '--frobnicate'\nTry './play --help'.\n");
+
+  // A passing run ends with its summary; --verbose tells each step as it starts.
+  fs::path good = fs::temp_directory_path() / ("stopline-good-" + std::to_string(::getpid()) + ".yaml");
+  {
+    std::ofstream out(good);
+    out << "name: good\nsteps:\n  - wait: 1\n  - frames: 3\n";
+  }
+  Ran passed = runBinary("--headless --verbose --scenario " + good.string());
+  EXPECT_EQ(passed.exitCode, 0);
+  EXPECT_THAT(passed.err, ::testing::MatchesRegex("step 1 \\(wait\\) at 0.00 s, line 3\n"
+                                                  "step 2 \\(frames\\) at 1.0[0-9] s, line 4\n"
+                                                  "passed: 2 steps, 1.1 s of game time in [0-9.]+ s\n"));
+  Ran folder = runBinary("--headless --scenario " + fs::temp_directory_path().string());
+  EXPECT_EQ(folder.exitCode, 2);
+  EXPECT_THAT(folder.err, HasSubstr("is a folder, not a scenario file"));
+  Ran windowOnly = runBinary("--headless --fullscreen");
+  EXPECT_EQ(windowOnly.exitCode, 2);
+  EXPECT_THAT(windowOnly.err, HasSubstr("are for the window, and this run is headless"));
+  fs::remove(good);
 }
 
 }  // namespace
