@@ -1,6 +1,8 @@
 #include "core/background_music.h"
 
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/prefs.h"
 
 namespace stopline {
 
@@ -15,6 +17,10 @@ void BackgroundMusic::onCreate() {
   }
   bgm = engine::Ref<BackgroundMusic>(this);
   engine().keepAcrossScenes(object());
+  // The music starts at the volume the player chose last time, not at full volume until the
+  // settings panel is first opened.
+  auto& prefs = engine().prefs();
+  if (prefs.hasKey("musicvolume")) engine().audio().setListenerVolume(prefs.getFloat("musicvolume", 1.0f));
 }
 
 STOPLINE_REGISTER_SCRIPT(BackgroundMusic)

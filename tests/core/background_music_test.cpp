@@ -4,6 +4,7 @@
 
 #include "core/startup_fixture.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/prefs.h"
 
 namespace stopline {
 namespace {
@@ -28,6 +29,20 @@ class BackgroundMusicTest : public testing::StartupTest {
     return n;
   }
 };
+
+TEST_F(BackgroundMusicTest, TheMusicStartsAtTheStoredVolume) {
+  e().prefs().setFloat("musicvolume", 0.25f);  // turned down in an earlier run
+  scenes({{"Splash", musicPlayer}});
+  frames(1);
+  EXPECT_FLOAT_EQ(e().audio().listenerVolume(), 0.25f);
+}
+
+TEST_F(BackgroundMusicTest, OnAFreshInstallTheMusicPlaysAtFullVolume) {
+  scenes({{"Splash", musicPlayer}});
+  frames(1);
+  EXPECT_FLOAT_EQ(e().audio().listenerVolume(), 1.0f);
+  EXPECT_FALSE(e().prefs().hasKey("musicvolume"));  // written by the settings' script, not here
+}
 
 TEST_F(BackgroundMusicTest, TheFirstPlayerPlaysOnAndStaysUniqueWhenItsSceneIsLoadedAgain) {
   scenes({{"Splash", musicPlayer}, {"MainMenu", [](Engine& e) { e.createObject("Menu"); }}});

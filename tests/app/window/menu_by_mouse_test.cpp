@@ -206,9 +206,9 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   click("Canvas/CarSelection/Select");
   ASSERT_TRUE(on("Canvas/CarModesPanel"));
   click("Canvas/CarModesPanel/LiveryAndPaint");
-  ASSERT_TRUE(on("Canvas/CarSelectionZia"));
-  click("Canvas/CarSelectionZia/Panel/BottomBar/Next");
-  click("Canvas/CarSelectionZia/Panel/BottomBar/Back");
+  ASSERT_TRUE(on("Canvas/CarVariantShowroom"));
+  click("Canvas/CarVariantShowroom/Panel/BottomBar/Next");
+  click("Canvas/CarVariantShowroom/Panel/BottomBar/Back");
   ASSERT_TRUE(on("Canvas/CarModesPanel"));
   click("Canvas/CarModesPanel/Driving");
   ASSERT_TRUE(on("Canvas/CarDrivingLevels/Levels"));
