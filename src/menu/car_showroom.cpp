@@ -60,12 +60,13 @@ void CarShowroom::PreviousTruck() {
   checkPurchase();
 }
 
+// The buttons of the variant on show. Looking never changes the stored choice: only SELECT
+// stores it (a player who opens the panel and leaves keeps the livery they had).
 void CarShowroom::checkPurchase() {
   auto& prefs = engine().prefs();
   if (prefs.getInt(purchaseFlag(currentTruckIndex)) == 1) {
     buyButton->setActive(false);
     selectButton->setActive(true);
-    prefs.setInt(kind_.choiceKey, currentTruckIndex);
   } else {
     selectButton->setActive(false);
     buyButton->setActive(true);
@@ -84,6 +85,8 @@ void CarShowroom::BuyCurrentCar() {
 }
 
 void CarShowroom::NextButton() {
+  auto& prefs = engine().prefs();
+  if (prefs.getInt(purchaseFlag(currentTruckIndex)) == 1) prefs.setInt(kind_.choiceKey, currentTruckIndex);
   modesPanel_->setActive(true);
   selectionPanel_->setActive(false);
 }

@@ -120,7 +120,7 @@ TYPED_TEST(CarShowroomTest, FreshInstallStartsAtVariantZeroOwnedAndChosen) {
   EXPECT_EQ(this->button(), "select");
   EXPECT_EQ(this->onShow(), std::vector<int>{0});
   EXPECT_EQ(this->showroom->Car_Selected, 0);
-  EXPECT_EQ(this->prefs().getInt(Member<TypeParam>::choice, -1), 0) << "the owned variant on show is the stored choice";
+  EXPECT_FALSE(this->prefs().hasKey(Member<TypeParam>::choice)) << "looking stores no choice";
   EXPECT_TRUE(this->errors().empty());
 }
 
@@ -170,24 +170,27 @@ TYPED_TEST(CarShowroomTest, BrowsingStopsAtBothEndsAndFollowsOwnership) {
   EXPECT_TRUE(this->errors().empty());
 }
 
-TYPED_TEST(CarShowroomTest, OnlyOwnedVariantsBecomeTheStoredChoice) {
+// The player's livery is 2. Opening the panel (it starts at variant 0) and browsing changes
+// nothing stored; SELECT stores the owned variant on show, and only an owned one.
+TYPED_TEST(CarShowroomTest, LookingNeverChangesTheStoredChoiceAndSelectStoresTheOwnedVariantOnShow) {
   this->own(2);
-  this->open();
   const char* key = Member<TypeParam>::choice;
-
-  this->press("NextTruck");  // variant 1, not owned
+  this->prefs().setInt(key, 2);
+  this->open();
   this->frames(3);
-  EXPECT_EQ(this->prefs().getInt(key), 0) << "browsing onto a variant not owned keeps the choice";
-
-  this->press("NextTruck");  // variant 2, owned
+  EXPECT_EQ(this->prefs().getInt(key), 2) << "opening the panel";
+  for (const char* op : {"NextTruck", "NextTruck", "PreviousTruck", "PreviousTruck"}) {
+    this->press(op);
+    this->frames(2);
+    EXPECT_EQ(this->prefs().getInt(key), 2) << "after " << op;
+  }
+  this->press("NextTruck");  // variant 1, not owned: SELECT stores nothing
+  this->press("NextButton");
   EXPECT_EQ(this->prefs().getInt(key), 2);
-  this->frames(3);
-  EXPECT_EQ(this->prefs().getInt(key), 2) << "the refresh does not pull variant 2 back to 1";
-  EXPECT_EQ(this->showroom->currentTruckIndex, 2);
-
-  this->press("PreviousTruck");  // variant 1 again
-  this->frames(3);
-  EXPECT_EQ(this->prefs().getInt(key), 2);
+  this->press("PreviousTruck");  // variant 0, owned
+  this->press("NextButton");
+  EXPECT_EQ(this->prefs().getInt(key), 0);
+  EXPECT_EQ(this->showroom->currentTruckIndex, 0);
 }
 
 TYPED_TEST(CarShowroomTest, BuyingVariantOneTakesExactlyItsPrice) {
@@ -211,7 +214,7 @@ TYPED_TEST(CarShowroomTest, BuyingVariantOneTakesExactlyItsPrice) {
 
   this->frame();
   EXPECT_EQ(this->button(), "select") << "the next frame shows the variant as the player's";
-  EXPECT_EQ(this->prefs().getInt(Member<TypeParam>::choice), 1) << "the variant bought and on show is the choice";
+  EXPECT_FALSE(this->prefs().hasKey(Member<TypeParam>::choice)) << "SELECT, not the purchase, stores the choice";
   EXPECT_EQ(this->showroom->currentTruckIndex, 1);
   EXPECT_EQ(this->showroom->CarBuy, 2000);
 }
@@ -304,6 +307,7 @@ TEST_F(CarShowroomFamilyTest, TaxiPurchasesAreBusBodyVariantsOwned) {
   frame();
   EXPECT_TRUE(handler.selectButton->activeSelf());
   EXPECT_FALSE(handler.buyButton->activeSelf());
+  press(handler, "NextButton");
   EXPECT_EQ(prefs().getInt("truckselect"), 1);
   EXPECT_FALSE(real.selectButton->activeSelf()) << "the car body variants have flags of their own";
   EXPECT_EQ(prefs().getInt("Carselect"), 0);
