@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "core/global_script.h"
 #include "menu/ui_manager.h"
 #include "menu/vehicle_showroom.h"
 #include "platform/engine/engine.h"
@@ -61,11 +62,16 @@ void paintPart(const engine::Array<engine::ObjectRef>& bodies, std::span<const B
   }
 }
 
-template <typename Changer>
-Changer& showroom(const engine::Ref<Changer>& instance, const char* name) {
-  Changer* changer = instance.get();
-  if (!changer) throw engine::MissingReference(name);
-  return *changer;
+// The vehicle to paint: the one on show in its showroom, or, when the showroom has not been
+// opened in this visit to the menu (back from a won level to a livery panel), the one the
+// player chose, which is the one the game drives.
+int busToPaint() {
+  if (auto* showroom = BusDataAssetChanger::Instance.get()) return showroom->selectedBus;
+  return GlobalScript::Selected_Bus;
+}
+int taxiToPaint() {
+  if (auto* showroom = TaxiDataAssetChanger::Instance.get()) return showroom->selectedTaxi;
+  return GlobalScript::Selected_Taxi;
 }
 
 }  // namespace
@@ -92,7 +98,7 @@ void ColorPicker::SetActiveColor(engine::Colour c) {
   selectedColor = c;
   switch (UIManager::Instance->Vehicles) {
     case UIManager::VehicleSelection::Bus: {
-      int bus = showroom(BusDataAssetChanger::Instance, "BusDataAssetChanger.Instance").selectedBus;
+      int bus = busToPaint();
       if (bus == 0)
         bus1_mat->setColor("_Color", c);
       else if (bus == 1)
@@ -102,7 +108,7 @@ void ColorPicker::SetActiveColor(engine::Colour c) {
       break;
     }
     case UIManager::VehicleSelection::Taxi:
-      paintPart(Cars, kTaxiParts, showroom(TaxiDataAssetChanger::Instance, "TaxiDataAssetChanger.Instance").selectedTaxi, c);
+      paintPart(Cars, kTaxiParts, taxiToPaint(), c);
       break;
   }
 }

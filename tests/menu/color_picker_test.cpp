@@ -1,5 +1,7 @@
 #include "menu/color_picker.h"
 
+#include "core/global_script.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,14 +220,26 @@ TEST_F(ColorPickerTest, WhatIsMissingIsALoggedErrorAndPaintsNothing) {
   press(*picker, "SetColor");
   EXPECT_EQ(errors().size(), 1u);
 
-  UIManager::Instance->Vehicles = Vehicle::Bus;
-  BusDataAssetChanger::Instance = {};  // no bus showroom
-  press(*picker, "SetColor");
-  ASSERT_EQ(errors().size(), 2u);
-  EXPECT_THAT(errors()[1], testing::HasSubstr("BusDataAssetChanger.Instance"));
-
-  EXPECT_THROW(picker->SetActiveColor(colour), engine::MissingReference);
   EXPECT_TRUE(paintedWith(colour).empty());
+}
+
+// Back from a won level the menu opens a level list, and from its mode panel the livery
+// panel: the showrooms were not opened in this visit. The wheel paints the chosen vehicle.
+TEST_F(ColorPickerTest, WithoutItsShowroomTheWheelPaintsTheVehicleThePlayerChose) {
+  BusDataAssetChanger::Instance = {};
+  TaxiDataAssetChanger::Instance = {};
+  const Colour colour{0.2f, 0.7f, 0.1f, 1};
+  UIManager::Instance->Vehicles = Vehicle::Bus;
+  GlobalScript::Selected_Bus = 3;
+  picker->SetActiveColor(colour);
+  EXPECT_EQ(paintedWith(colour), std::vector<std::string>{"Buses[3]/0/2#0"});
+  UIManager::Instance->Vehicles = Vehicle::Taxi;
+  GlobalScript::Selected_Taxi = 1;
+  const Colour other{0.6f, 0.1f, 0.1f, 1};
+  picker->SetActiveColor(other);
+  EXPECT_EQ(paintedWith(other), std::vector<std::string>{"Cars[1]/0#0"});
+  EXPECT_TRUE(errors().empty());
+  GlobalScript::reset();
 }
 
 }  // namespace
