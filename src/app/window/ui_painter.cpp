@@ -1,5 +1,7 @@
 #include "app/window/ui_painter.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
@@ -133,7 +135,16 @@ void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& 
   auto drawTextured = [&](const engine::Texture* texture, const engine::Colour& colour) {
     const unsigned col = packColour(tinted(colour));
     GLuint id = texture ? textures_.textureFor(*texture) : 0;
-    if (id)
+    auto* rect = item.object ? item.object->getComponent<engine::UIRect>() : nullptr;
+    if (id && rect && rect->rotation != 0) {
+      // Turned about its centre (a steering wheel): the corners go round, counter-clockwise on
+      // the canvas, which is clockwise on a screen whose y points down.
+      const float cx = (a.x + b.x) / 2, cy = (a.y + b.y) / 2, hw = (b.x - a.x) / 2, hh = (b.y - a.y) / 2;
+      const float rad = rect->rotation * 3.14159265f / 180, c = std::cos(rad), sn = std::sin(rad);
+      auto corner = [&](float x, float y) { return ImVec2(cx + x * c + y * sn, cy - x * sn + y * c); };
+      list.AddImageQuad(toImTexture(id), corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh),
+                        ImVec2(0, 1), ImVec2(1, 1), ImVec2(1, 0), ImVec2(0, 0), col);
+    } else if (id)
       list.AddImage(toImTexture(id), a, b, ImVec2(0, 1), ImVec2(1, 0), col);
     else if (texture && texture->renderTarget)
       list.AddRectFilled(a, b, packColour({0, 0, 0, colour.a}));  // nothing drawn into it yet
