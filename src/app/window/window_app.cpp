@@ -201,9 +201,17 @@ class WindowGame {
       display_.drawableSize(width_, height_);
       for (int i = 0; i < frames && !quit_; ++i) {
         feedInput();
+        const int before = session_.engine().sceneId();
         stepFrame(session_, presenter_, width_, height_, clock.step());
+        awaitingFirstFrames_ = session_.engine().sceneId() != before;
         bridge_.sync(session_.engine().audio());
         if (session_.engine().quitRequested()) quit_ = true;
+      }
+      // A scene that has just replaced another has not run its first frames: its picture would
+      // show what the scene file holds (a coin count of 0, an unpainted car) for one frame.
+      if (awaitingFirstFrames_) {
+        SDL_Delay(1);
+        continue;
       }
       items_ = collectUi(session_.engine());
       draw(0);
@@ -473,6 +481,7 @@ class WindowGame {
   int height_ = 1;
   bool quit_ = false;
   SDL_GameController* pad_ = nullptr;  // the first game controller plugged in
+  bool awaitingFirstFrames_ = false;    // the last step changed the scene: draw after the next one
   Uint64 lastPresent_ = 0;  // when the last scenario frame went on screen
   Uint64 lastPaced_ = 0;    // when the last paced frame went on screen
 };
