@@ -109,11 +109,18 @@ TopLeftRect AdOverlay::closeButton(int width, int height) {
   return {static_cast<float>(width) - margin - size, margin, size, size};
 }
 
+// The top-left corner of the game's canvas in the window: banners are placed within it.
+static ImVec2 canvasOrigin(int width, int height) {
+  const engine::UiLayout layout = engine::UiLayout::forScreen(width, height);
+  return ImVec2(layout.offsetX, (static_cast<float>(height) - engine::kCanvasHeight * layout.scale) / 2);
+}
+
 void AdOverlay::draw(ImDrawList& list, const adsdk::AdSdk& sdk, const AdPresenter& presenter, int width, int height) const {
   const float scale = std::max(0.05f, engine::UiLayout::forScreen(width, height).scale);
+  const ImVec2 origin = canvasOrigin(width, height);
   for (const auto& b : sdk.banners()) {
     if (!b.visible || !b.loaded) continue;
-    const float x = static_cast<float>(b.rect.x), y = static_cast<float>(b.rect.y);
+    const float x = origin.x + static_cast<float>(b.rect.x), y = origin.y + static_cast<float>(b.rect.y);
     const float w = static_cast<float>(b.rect.width), h = static_cast<float>(b.rect.height);
     const float border = std::max(1.0f, 3 * scale);
     list.AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + h), packColour(kBannerFill));
@@ -186,6 +193,9 @@ bool AdOverlay::press(float x, float y, adsdk::AdSdk& sdk, AdPresenter& presente
     if (x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height) presenter.close(sdk);
     return true;
   }
+  const ImVec2 origin = canvasOrigin(width, height);
+  x -= origin.x;
+  y -= origin.y;
   for (const auto& b : sdk.banners())
     if (b.visible && b.loaded && x >= b.rect.x && x < b.rect.x + b.rect.width && y >= b.rect.y && y < b.rect.y + b.rect.height)
       return true;

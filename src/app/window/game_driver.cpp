@@ -1,5 +1,9 @@
 #include "app/window/game_driver.h"
 
+#include <cmath>
+
+#include "platform/engine/ui.h"
+
 namespace stopline::window {
 
 app::BootOptions bootOptionsFor(const WindowOptions& options) {
@@ -18,7 +22,11 @@ void setScreenSize(app::GameSession& session, int width, int height) {
   engine::Screen& screen = session.engine().screen();
   screen.width = width;
   screen.height = height;
-  const adsdk::ScreenMetrics metrics = screenMetricsFor(width, height);
+  // Banners sit in the corners of the game's canvas, which is letterboxed in a portrait or very
+  // wide window: the ad network is told the canvas's size, and the overlay draws them at its offset.
+  const engine::UiLayout layout = engine::UiLayout::forScreen(width, height);
+  const adsdk::ScreenMetrics metrics = screenMetricsFor(static_cast<int>(std::lround(engine::kCanvasWidth * layout.scale)),
+                                                        static_cast<int>(std::lround(engine::kCanvasHeight * layout.scale)));
   const adsdk::ScreenMetrics& now = session.ads().screen();
   if (now.widthPx != metrics.widthPx || now.heightPx != metrics.heightPx || now.density != metrics.density)
     session.ads().setScreen(metrics);
