@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/boot.h"
 #include "app/window/ad_overlay.h"
+#include "app/window/game_driver.h"
 #include "app/window/audio_mixer.h"
 #include "app/window/frame_clock.h"
 #include "app/window/meshes.h"
@@ -17,6 +19,7 @@
 #include "platform/adsdk/full_screen_ads.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/render.h"
 
 namespace stopline::window {
@@ -299,6 +302,24 @@ TEST(AdLayoutTest, BannersKeepTheirShareOfTheScreenAtAnyWindowSize) {
   EXPECT_EQ(info->rect, (adsdk::ScreenRect{640, 0, 320, 50}));
   banner->destroy();
   queue.clear();
+}
+
+// In a portrait or very wide window the canvas is letterboxed: the ad network is told the
+// canvas's size, so its banners land in the canvas's corners (the overlay draws them there).
+TEST(AdLayoutTest, InAWideOrTallWindowTheBannersKeepToTheCanvas) {
+  engine::log::quiet(true);
+  auto session = app::bootGame(engine::engine(), app::BootOptions{});
+  struct Case {
+    int width, height, canvasWidth, canvasHeight;
+  };
+  for (const Case& c : {Case{2400, 700, 1244, 700}, Case{700, 1200, 700, 394}, Case{1920, 1080, 1920, 1080}}) {
+    setScreenSize(*session, c.width, c.height);
+    EXPECT_EQ(session->ads().screen().widthPx, c.canvasWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(session->ads().screen().heightPx, c.canvasHeight) << c.width << "x" << c.height;
+    EXPECT_EQ(session->engine().screen().width, c.width) << "the game's own screen is the window";
+  }
+  session.reset();
+  engine::log::quiet(false);
 }
 
 TEST(WindowOptionsTest, TheCommandLineIsReadOrRefused) {
