@@ -77,12 +77,16 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       o.at = number(name, takeValue(), true, "a game time in seconds");
     } else if (name == "--close-ads-after") {
       o.closeAdsAfter = number(name, takeValue(), true, "a time in seconds");
+    } else if (name == "--frame-cost") {
+      double n = number(name, takeValue(), false, "a number of frames");
+      if (n != std::floor(n) || n > 100000) throw UsageError("--frame-cost needs a whole number of frames");
+      o.frameCost = static_cast<int>(n);
     } else {
       throw UsageError(fmt::format("unknown option '{}'", arg));
     }
   }
-  if (o.at && !o.screenshot) throw UsageError("--at goes with --screenshot");
-  if (o.screenshot && !o.at) throw UsageError("--screenshot needs --at SECONDS");
+  if (o.at && !o.screenshot && !o.frameCost) throw UsageError("--at goes with --screenshot or --frame-cost");
+  if ((o.screenshot || o.frameCost) && !o.at) throw UsageError("--screenshot and --frame-cost need --at SECONDS");
   return o;
 }
 
@@ -110,6 +114,8 @@ Stopline, a 3D bus and taxi driving and parking game.
   --at SECONDS      with --screenshot: when
   --close-ads-after SECONDS
                     with --screenshot: close each full-screen test ad after that long
+  --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
+                    the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
   --help            show this help
 
 Exit status of a headless run: 0 every step held; 1 a step fell short (one line on standard

@@ -33,6 +33,8 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> screenshot;
   std::optional<double> at;
   std::optional<double> closeAdsAfter;
+  // --frame-cost N: with --at, draw N frames of the view there and print the CPU time per frame.
+  std::optional<int> frameCost;
 };
 
 // Throws UsageError naming what is wrong.

@@ -9,11 +9,11 @@ namespace stopline::window {
 app::BootOptions bootOptionsFor(const WindowOptions& options) {
   app::BootOptions boot;
   // A screenshot run plays with a fresh store of its own, unless --prefs names one.
-  boot.prefs = options.screenshot && !options.prefsPath ? app::BootOptions::Prefs::Temporary
-                                                        : app::BootOptions::Prefs::PlayerFile;
+  const bool measuring = options.screenshot || options.frameCost;
+  boot.prefs = measuring && !options.prefsPath ? app::BootOptions::Prefs::Temporary : app::BootOptions::Prefs::PlayerFile;
   boot.prefsPath = options.prefsPath;
-  boot.deterministic = options.screenshot.has_value();
-  boot.openLinks = !options.screenshot;
+  boot.deterministic = measuring;
+  boot.openLinks = !measuring;
   boot.startScene = options.scene;
   return boot;
 }

@@ -87,7 +87,6 @@ void main() {
   vec3 dir = normalize(farPoint.xyz / farPoint.w - uCamera);
   vec3 sky = mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
   fragColour = vec4(sky, 1.0);
-  gl_FragDepth = 1.0;
   if (dir.y < -1e-4 && uCamera.y > uGroundY) {
     float t = (uGroundY - uCamera.y) / dir.y;
     if (t < uFar) {
@@ -105,8 +104,6 @@ void main() {
       float d = t / uHazeDistance;
       c = mix(c, uHorizon, 1.0 - exp(-d * d));
       fragColour = vec4(c, 1.0);
-      vec4 clip = uViewProjection * vec4(p, 1.0);
-      gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5, 0.0, 1.0);
     }
   }
 }
@@ -281,6 +278,20 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
+  glUseProgram(meshProgram_);
+  uniformMat4(meshProgram_, "uViewProjection", viewProjection);
+  uniform3(meshProgram_, "uSun", normalised(kSunDirection));
+  uniform3(meshProgram_, "uCamera", eye);
+  uniform3(meshProgram_, "uHaze", horizon);
+  glUniform1f(glGetUniformLocation(meshProgram_, "uHazeDistance"), hazeDistance);
+  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  // Opaque parts first; then the sky and the ground where nothing covers them (drawn at the far
+  // plane, so the depth test skips every pixel a mesh already holds: with a software renderer
+  // the sky's shading is a good part of a frame); then the see-through parts over all of it.
+  drawMeshes(meshes, textures, false);
   if (toScreen) {
     glUseProgram(skyProgram_);
     uniformMat4(skyProgram_, "uInverseViewProjection", inverse(viewProjection));
@@ -296,21 +307,17 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
-
   glUseProgram(meshProgram_);
-  uniformMat4(meshProgram_, "uViewProjection", viewProjection);
-  uniform3(meshProgram_, "uSun", normalised(kSunDirection));
-  uniform3(meshProgram_, "uCamera", eye);
-  uniform3(meshProgram_, "uHaze", horizon);
-  glUniform1f(glGetUniformLocation(meshProgram_, "uHazeDistance"), hazeDistance);
-  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
+  glEnable(GL_BLEND);
+  drawMeshes(meshes, textures, true);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough) {
   const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
   const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
   const GLint modelAt = glGetUniformLocation(meshProgram_, "uModel");
   const GLint normalAt = glGetUniformLocation(meshProgram_, "uNormalMatrix");
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glActiveTexture(GL_TEXTURE0);
   for (const MeshDraw& draw : meshes) {
     const GpuMesh& g = mesh(draw.renderer->mesh);
     glUniformMatrix4fv(modelAt, 1, GL_FALSE, draw.world.data());
@@ -322,6 +329,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
       const engine::Material* material = nullptr;
       if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].get();
       const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
+      if ((c.a < 0.999f) != seeThrough) continue;
       glUniform4f(colourAt, c.r, c.g, c.b, c.a);
       GLuint texture = 0;
       if (material)
@@ -332,7 +340,6 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
     }
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace stopline::window

@@ -56,6 +56,8 @@ class SceneRenderer {
   const GpuMesh& mesh(const std::string& name);
   void drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
                   bool toScreen, GlTextures& textures);
+  // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1).
+  void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough);
 
   GLuint meshProgram_ = 0;
   GLuint skyProgram_ = 0;

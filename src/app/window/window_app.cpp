@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -71,7 +73,7 @@ class Display {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL;
-    if (o.screenshot)
+    if (o.screenshot || o.frameCost)
       flags |= SDL_WINDOW_HIDDEN;
     else
       flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -88,8 +90,9 @@ class Display {
     SDL_GL_MakeCurrent(window_, gl_);
     // Vsync while playing; where the driver refuses it (Xvfb, some remote displays) the frame
     // loop keeps to the display's rate itself.
-    vsync = !o.screenshot && SDL_GL_SetSwapInterval(1) == 0;
-    if (o.screenshot) SDL_GL_SetSwapInterval(0);
+    const bool measuring = o.screenshot || o.frameCost;
+    vsync = !measuring && SDL_GL_SetSwapInterval(1) == 0;
+    if (measuring) SDL_GL_SetSwapInterval(0);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refreshRate = mode.refresh_rate;
 
@@ -244,6 +247,33 @@ class WindowGame {
     const Uint64 now = SDL_GetPerformanceCounter();
     if (lastPaced_ != 0 && now < lastPaced_ + period) SDL_Delay(static_cast<Uint32>((lastPaced_ + period - now) * 1000 / frequency));
     lastPaced_ = SDL_GetPerformanceCounter();
+  }
+
+  // The drawing cost of the view at --at: the frame is stepped there, then drawn `count` times
+  // (each finished on the GPU side, as a presented frame is), and the cost printed per frame.
+  int frameCost(int count) {
+    runUntil(session_, presenter_, width_, height_, options_.at);
+    items_ = collectUi(session_.engine());
+    auto cpu = [] {
+      timespec t{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    draw(0);  // the first draw uploads meshes and textures: not counted
+    glFinish();
+    const double cpuStart = cpu();
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+      draw(0);
+      SDL_GL_SwapWindow(display_.window());
+      glFinish();
+    }
+    const double cpuMs = (cpu() - cpuStart) * 1000 / count;
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count() / count;
+    std::printf("frame cost at %.1f s (%dx%d, scene %s): %.1f ms of CPU and %.1f ms of wall time per frame (%.0f fps)\n",
+                options_.at, width_, height_, session_.engine().activeSceneName().c_str(), cpuMs, wallMs,
+                wallMs > 0 ? 1000 / wallMs : 0.0);
+    return 0;
   }
 
   // A scenario played on screen: after each of its frames, draw and keep to real time.
@@ -553,7 +583,9 @@ int runWindow(const WindowOptions& options) {
   int code = 0;
   {
     WindowGame game(options, display, *session);
-    code = options.screenshot ? game.screenshot(*options.screenshot) : game.play();
+    code = options.frameCost    ? game.frameCost(*options.frameCost)
+           : options.screenshot ? game.screenshot(*options.screenshot)
+                                : game.play();
   }
   session.reset();  // the world goes before the GL context that drew it
   return code;

@@ -38,6 +38,7 @@ struct WindowOptions {
   std::optional<std::filesystem::path> scenario;    // play this scenario on screen, at real speed
   std::optional<double> dt;                         // with a scenario: its frame time
   std::optional<std::filesystem::path> logFile;     // the game's log into this file
+  std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

@@ -20,6 +20,7 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.scenario = launch.scenario;
   o.dt = launch.dt;
   o.logFile = launch.logFile;
+  o.frameCost = launch.frameCost;
   return o;
 }
 
