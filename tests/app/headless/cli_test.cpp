@@ -51,8 +51,10 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--dt", "fast"}, "not 'fast'"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--width", "12.5"}, "--width needs a whole number of pixels"},
-      {{"--screenshot", "x.png"}, "--screenshot needs --at SECONDS"},
-      {{"--at", "3"}, "--at goes with --screenshot"},
+      {{"--screenshot", "x.png"}, "--screenshot and --frame-cost need --at SECONDS"},
+      {{"--frame-cost", "30"}, "--screenshot and --frame-cost need --at SECONDS"},
+      {{"--frame-cost", "2.5", "--at", "1"}, "--frame-cost needs a whole number of frames"},
+      {{"--at", "3"}, "--at goes with --screenshot or --frame-cost"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
