@@ -4,6 +4,8 @@
 
 namespace stopline::engine {
 
+constexpr float kDegreesPerRadian = 57.2957795f;
+
 struct Vec2 {
   float x = 0, y = 0;
   friend bool operator==(const Vec2&, const Vec2&) = default;

@@ -203,6 +203,7 @@ struct PhysicsWorld::Impl {
       Quat q = o.rotation();
       Vec3 scale = o.lossyScale();
       if (!s->body) {
+        s->object = o.ref();
         s->body = std::make_unique<btCollisionObject>();
         s->body->setUserPointer(s.get());
         s->body->setUserIndex(0);
@@ -520,10 +521,6 @@ std::optional<RayHit> PhysicsWorld::raycast(const Vec3& from, const Vec3& to, in
     hit.isBody = true;
   } else {
     hit.object = static_cast<const Impl::Static*>(o->getUserPointer())->object.get();
-    if (!hit.object) {
-      auto* s = static_cast<const Impl::Static*>(o->getUserPointer());
-      if (Component* c = s->ref.get()) hit.object = &c->object();
-    }
   }
   hit.point = vec(cb.m_hitPointWorld);
   hit.normal = vec(cb.m_hitNormalWorld);

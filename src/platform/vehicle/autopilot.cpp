@@ -9,7 +9,7 @@
 namespace stopline::vehicle {
 
 namespace {
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = engine::kDegreesPerRadian;
 constexpr float kComfortBrake = 2.5f;  // m/s² it plans its slowing-down with
 
 engine::Vec3 flat(engine::Vec3 v) {

@@ -10,7 +10,7 @@ namespace stopline::vehicle {
 
 namespace {
 
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = engine::kDegreesPerRadian;
 
 bool down(const engine::Touch& t) {
   return t.phase != engine::Touch::Phase::Ended && t.phase != engine::Touch::Phase::Canceled;

@@ -8,7 +8,7 @@
 namespace stopline::vehicle {
 
 namespace {
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = engine::kDegreesPerRadian;
 
 float wrap180(float a) {
   while (a > 180) a -= 360;

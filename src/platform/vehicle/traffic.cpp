@@ -9,7 +9,7 @@
 namespace stopline::vehicle {
 
 namespace {
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = engine::kDegreesPerRadian;
 constexpr float kAccel = 2.5f;   // m/s² pulling away
 constexpr float kBrake = 7.0f;   // m/s² stopping
 }  // namespace

@@ -14,7 +14,7 @@ namespace stopline::vehicle {
 namespace {
 
 constexpr float kGravity = 9.81f;
-constexpr float kDegrees = 57.2957795f;
+constexpr float kDegrees = engine::kDegreesPerRadian;
 
 btVector3 bt(const engine::Vec3& v) { return {v.x, v.y, v.z}; }
 engine::Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
