@@ -134,10 +134,6 @@ struct PhysicsWorld::Impl {
     Quat rotation;
     Vec3 scale{1, 1, 1};
   };
-  struct Trigger {
-    Ref<TriggerVolume> ref;
-  };
-
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -146,7 +142,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
-  std::vector<Trigger> triggers;
+  std::vector<Ref<TriggerVolume>> triggers;
   std::map<Stage, std::vector<std::function<void(float)>>> hooks;
   std::map<int, EntryListener> listeners;
   int nextListener = 1;
@@ -176,7 +172,7 @@ struct PhysicsWorld::Impl {
       s->ref = Ref<Component>(&c);
       statics.push_back(std::move(s));
     } else if (auto* t = dynamic_cast<TriggerVolume*>(&c)) {
-      triggers.push_back({Ref<TriggerVolume>(t)});
+      triggers.emplace_back(t);
     }
   }
 
@@ -438,10 +434,10 @@ struct PhysicsWorld::Impl {
   }
 
   void findEntries(Engine& engine) {
-    std::erase_if(triggers, [](const Trigger& t) { return !t.ref; });
+    std::erase_if(triggers, [](const Ref<TriggerVolume>& t) { return !t; });
     std::set<std::pair<uint64_t, uint64_t>> now;
     for (auto& t : triggers) {
-      TriggerVolume& volume = *t.ref.get();
+      TriggerVolume& volume = *t.get();
       if (!takesPart(volume)) continue;
       Obb box = triggerBox(volume);
       for (auto& bp : bodies) {
@@ -458,6 +454,12 @@ struct PhysicsWorld::Impl {
       }
     }
     overlapping = std::move(now);
+  }
+
+  const Body* find(const RigidBody& body) const {
+    for (auto& b : bodies)
+      if (b->ref.get() == &body) return b.get();
+    return nullptr;
   }
 
   void runHooks(Stage stage, float dt) {
@@ -529,9 +531,8 @@ std::optional<RayHit> PhysicsWorld::raycast(const Vec3& from, const Vec3& to, in
 }
 
 btRigidBody* PhysicsWorld::bulletBody(const RigidBody& body) const {
-  for (auto& b : impl_->bodies)
-    if (b->ref.get() == &body) return b->inWorld ? b->body.get() : nullptr;
-  return nullptr;
+  const Impl::Body* b = impl_->find(body);
+  return b && b->inWorld ? b->body.get() : nullptr;
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return impl_->world; }
@@ -539,9 +540,8 @@ btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return impl_->world; }
 void PhysicsWorld::track(Component& component) { impl_->track(component); }
 
 bool PhysicsWorld::wasPlaced(const RigidBody& body) const {
-  for (auto& b : impl_->bodies)
-    if (b->ref.get() == &body) return b->placed;
-  return false;
+  const Impl::Body* b = impl_->find(body);
+  return b && b->placed;
 }
 
 float PhysicsWorld::distanceToTrigger(const TriggerVolume& volume, const Vec3& point) const {
@@ -553,12 +553,6 @@ float PhysicsWorld::distanceToTrigger(const TriggerVolume& volume, const Vec3& p
     if (along > 0) sum += along * along;
   }
   return std::sqrt(sum);
-}
-
-bool PhysicsWorld::overlaps(const RigidBody& body, const TriggerVolume& volume) const {
-  for (auto& b : impl_->bodies)
-    if (b->ref.get() == &body) return b->inWorld && impl_->bodyOverlaps(*b, impl_->triggerBox(volume));
-  return false;
 }
 
 std::uint64_t PhysicsWorld::steps() const { return impl_->steps; }

@@ -131,10 +131,8 @@ class PhysicsWorld {
   // True in the step in which the body's object was placed by a script (a teleport).
   bool wasPlaced(const RigidBody& body) const;
 
-  // The world box of a trigger volume, and how far a point is from it (0 inside).
+  // How far a point is from a trigger volume's world box (0 inside).
   float distanceToTrigger(const TriggerVolume& volume, const Vec3& point) const;
-  // Is the body's shape inside the volume now?
-  bool overlaps(const RigidBody& body, const TriggerVolume& volume) const;
 
   // Keeps a handle to a body, collider or trigger volume (installPhysics passes every new component).
   void track(Component& component);

@@ -16,17 +16,16 @@ bool down(const engine::Touch& t) {
   return t.phase != engine::Touch::Phase::Ended && t.phase != engine::Touch::Phase::Canceled;
 }
 
-// The controls that are on screen now: on an active object with a rect.
+// The controls that are on screen now: enabled, on an active object with a rect.
 template <typename T>
-std::vector<std::pair<T*, engine::Rect>> onScreen(engine::Engine& engine) {
+std::vector<std::pair<T*, engine::Rect>> onScreen(std::vector<engine::Ref<T>>& controls) {
+  std::erase_if(controls, [](const engine::Ref<T>& r) { return !r; });
   std::vector<std::pair<T*, engine::Rect>> out;
-  engine.forEachObject([&](engine::Object& o) {
-    if (!o.activeInHierarchy()) return;
-    auto* rect = o.getComponent<engine::UIRect>();
-    if (!rect) return;
-    for (T* c : o.getComponents<T>())
-      if (c->enabled()) out.emplace_back(c, rect->screenRect());
-  });
+  for (auto& ref : controls) {
+    T* c = ref.get();
+    if (!c->enabled() || !c->object().activeInHierarchy()) continue;
+    if (auto* rect = c->object().template getComponent<engine::UIRect>()) out.emplace_back(c, rect->screenRect());
+  }
   return out;
 }
 
@@ -49,12 +48,17 @@ void DrivingControls::show() {
   if (auto* o = steeringWheel.get(); o && o->activeSelf() != wheel) o->setActive(wheel);
 }
 
+void PlayerControls::track(engine::Component& c) {
+  if (auto* t = dynamic_cast<TouchControl*>(&c)) touchControls_.emplace_back(t);
+  else if (auto* w = dynamic_cast<SteeringWheel*>(&c)) wheels_.emplace_back(w);
+}
+
 DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
   DriverInput in;
   const auto& touches = engine.input().touches;
   float steer = 0;
 
-  for (auto& [control, rect] : onScreen<TouchControl>(engine)) {
+  for (auto& [control, rect] : onScreen(touchControls_)) {
     control->held_ = std::any_of(touches.begin(), touches.end(),
                                  [&, r = rect](const engine::Touch& t) { return down(t) && r.contains(t.position); });
     if (!control->held_) continue;
@@ -67,7 +71,7 @@ DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
     }
   }
 
-  for (auto& [wheel, rect] : onScreen<SteeringWheel>(engine)) {
+  for (auto& [wheel, rect] : onScreen(wheels_)) {
     engine::Vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
     const engine::Touch* holding = nullptr;
     for (const auto& t : touches)

@@ -9,6 +9,8 @@
 //
 // Several fingers work at once (steer with one, accelerate with another). In the window the
 // keyboard (arrows or WASD, space for the handbrake) and a gamepad (stick, triggers) drive too.
+#include <vector>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/handles.h"
 #include "platform/engine/registry.h"
@@ -29,7 +31,7 @@ class TouchControl : public engine::Component {
   }
 
  private:
-  friend struct PlayerControls;
+  friend class PlayerControls;
   bool held_ = false;
 };
 
@@ -48,7 +50,7 @@ class SteeringWheel : public engine::Component {
   }
 
  private:
-  friend struct PlayerControls;
+  friend class PlayerControls;
   int finger_ = -1;         // the finger holding it, -1: none
   float grabAngle_ = 0;     // the finger's angle round the centre when it last moved
   float angle_ = 0;
@@ -71,9 +73,16 @@ class DrivingControls : public engine::Script {
 };
 
 // What the player asks of the vehicle this frame: the HUD's fingers, the keys, the gamepad.
-// Worked out once per frame (the first physics step of the frame asks for it).
-struct PlayerControls {
-  static DriverInput read(engine::Engine& engine, float realDelta);
+// Worked out once per frame (the first physics step of the frame asks for it), from the HUD
+// controls it was told about as they were added to their objects.
+class PlayerControls {
+ public:
+  void track(engine::Component& component);
+  DriverInput read(engine::Engine& engine, float realDelta);
+
+ private:
+  std::vector<engine::Ref<TouchControl>> touchControls_;
+  std::vector<engine::Ref<SteeringWheel>> wheels_;
 };
 
 }  // namespace stopline::vehicle

@@ -20,6 +20,7 @@ class VehicleSystem {
     if (auto* v = dynamic_cast<VehicleController*>(&c)) vehicles_.emplace_back(v);
     else if (auto* t = dynamic_cast<TrafficVehicle*>(&c)) traffic_.emplace_back(t);
     else if (auto* f = dynamic_cast<FollowCamera*>(&c)) cameras_.emplace_back(f);
+    else controls_.track(c);
   }
 
   void moveTraffic(float dt) {
@@ -32,7 +33,7 @@ class VehicleSystem {
     // The player's inputs, once per frame.
     if (engine_.time().frameCount != inputFrame_) {
       inputFrame_ = engine_.time().frameCount;
-      player_ = PlayerControls::read(engine_, engine_.time().unscaledDeltaTime);
+      player_ = controls_.read(engine_, engine_.time().unscaledDeltaTime);
     }
     for (auto& v : vehicles_) {
       if (!v->enabled() || !v->object().activeInHierarchy()) {
@@ -60,6 +61,7 @@ class VehicleSystem {
   std::vector<engine::Ref<VehicleController>> vehicles_;
   std::vector<engine::Ref<TrafficVehicle>> traffic_;
   std::vector<engine::Ref<FollowCamera>> cameras_;
+  PlayerControls controls_;
   uint64_t inputFrame_ = 0;
   DriverInput player_;
 };
