@@ -49,6 +49,16 @@ void MeshRenderer::setMaterial(const ResRef<Material>& m) {
     sharedMaterials.items()[0] = m;
 }
 
+Material& MeshRenderer::ownMaterial() {
+  if (!own_ || material().get() != own_.get()) {
+    ResRef<Material> shared = material();
+    own_ = shared ? std::make_shared<Material>(*shared) : std::make_shared<Material>();
+    own_->name = (shared ? shared->name : std::string("Default")) + " (" + object().name() + ")";
+    setMaterial(own_);
+  }
+  return *own_;
+}
+
 STOPLINE_REGISTER_RESOURCE(Texture)
 STOPLINE_REGISTER_RESOURCE(Material)
 STOPLINE_REGISTER_RESOURCE(Template)

@@ -1,6 +1,7 @@
 #pragma once
 // What the window draws: materials, textures, mesh renderers and cameras.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,16 @@ class MeshRenderer : public Component {
   // The material of slot 0; setting it replaces slot 0 (adding a slot when there is none).
   ResRef<Material> material() const;
   void setMaterial(const ResRef<Material>& m);
+  // This renderer's own material in slot 0: a copy of the shared one, made on first use, so
+  // that changing it (tinting one obstacle red) leaves every other user of the shared one alone.
+  Material& ownMaterial();
 
   static void describe(TypeBuilder<MeshRenderer>& t) {
     t.field("mesh", &MeshRenderer::mesh).field("sharedMaterials", &MeshRenderer::sharedMaterials);
   }
+
+ private:
+  std::shared_ptr<Material> own_;
 };
 
 class Camera : public Component {

@@ -19,6 +19,13 @@ float wrap180(float a) {
 
 void FollowCamera::follow(float dt) {
   VehicleController* v = target.get();
+  if ((!v || !v->object().activeInHierarchy()) && vehicles && object().activeInHierarchy()) {
+    for (auto* candidate : vehicles->getComponentsInChildren<VehicleController>())
+      if (candidate->object().activeInHierarchy() && candidate->enabled()) {
+        target = v = candidate;
+        break;
+      }
+  }
   if (!v || !v->object().activeInHierarchy() || !object().activeInHierarchy() || !enabled()) {
     following_ = false;
     return;

@@ -12,6 +12,9 @@ namespace stopline::vehicle {
 class FollowCamera : public engine::Component {
  public:
   engine::Ref<VehicleController> target;
+  // Set: while the target is unset or switched off, the camera takes as its target the first
+  // active vehicle under this object (the game scene's bus or car in play, whichever it is).
+  engine::ObjectRef vehicles;
   // Measured from the vehicle's body (its colliders), so the same values suit a bus and a taxi.
   float distance = 6;          // metres behind the vehicle's rear
   float height = 2;            // metres above its roof
@@ -24,6 +27,7 @@ class FollowCamera : public engine::Component {
 
   static void describe(engine::TypeBuilder<FollowCamera>& t) {
     t.field("target", &FollowCamera::target)
+        .field("vehicles", &FollowCamera::vehicles)
         .field("distance", &FollowCamera::distance)
         .field("height", &FollowCamera::height)
         .field("heightOffset", &FollowCamera::heightOffset)

@@ -1,0 +1,86 @@
+#include "game/level_handlers.h"
+
+#include <string>
+
+#include "core/global_script.h"
+#include "game/game_play_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
+
+namespace stopline {
+
+const LevelHandlerKind BusDrivingLevelManager::Kind{"busnextbutton", false, false, false, 1, "levelselect"};
+const LevelHandlerKind BusParkingLvlHandler::Kind{"busparkingnextbutton", true, false, false, 2, "BusPLevelSelect"};
+const LevelHandlerKind CarDrivingLvlsHandler::Kind{"nextbutton", false, true, true, 3, "CarDlevelselect"};
+const LevelHandlerKind CarParkingLvlsHandler::Kind{"nextbuttonparking", true, true, false, 4, "CarPlevelselect"};
+
+engine::Ref<BusDrivingLevelManager> BusDrivingLevelManager::Instance;
+
+void ModeLevelHandler::onFirstFrame() {
+  if (kind_.parking) LifeLine->setActive(true);
+  const long long stored = engine().prefs().getInt(kind_.currentLevelKey);
+  // After the mode's last level is won the key points one past it: that last level is played
+  // again (a key that was never meant for this list is kept inside it the same way).
+  long long index = stored;
+  if (index >= levels.length()) index = levels.length() - 1;
+  if (index < 0) index = 0;
+  if (index != stored)
+    engine::log::infof("{} on '{}': \"{}\" is {}, past this mode's {} levels; level {} is played", typeName(),
+                       object().path(), kind_.currentLevelKey, stored, levels.size(), index);
+  levelIndex = static_cast<std::int32_t>(index);
+  if (NextButton) NextButton->setActive(!playingLastLevel());
+  levels[levelIndex]->setActive(true);
+  PlayerPos = levels[levelIndex]->child(0).ref();
+  Active_Player();
+}
+
+void ModeLevelHandler::onFrame() {
+  if (kind_.parking) Lifelinetext->text = std::to_string(engine().prefs().getInt("lifeline"));
+}
+
+void ModeLevelHandler::Active_Player() {
+  if (kind_.carDriving && levelIndex == 1) {
+    engine::log::error("1");
+    engine::Object& car = *vehicles[4];
+    car.setPosition(PlayerPos->position());
+    car.setRotation(PlayerPos->rotation());
+    return;
+  }
+  const long long selected = kind_.taxi ? GlobalScript::Selected_Taxi : GlobalScript::Selected_Bus;
+  engine::Object& vehicle = *vehicles[selected];
+  vehicle.setPosition(PlayerPos->position());
+  vehicle.setRotation(PlayerPos->rotation());
+}
+
+void ModeLevelHandler::nextbutton() {
+  engine().prefs().setInt("panelonnxt", kind_.menuCode);
+  winPanel->setActive(false);
+  engine().loadScene(1);
+}
+
+void ModeLevelHandler::HomeButton() {
+  auto& prefs = engine().prefs();
+  prefs.setInt(kind_.levelSelectKey, levelIndex + 1);
+  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
+  // The controller's home sequence, run as this handler's own.
+  startSequence("HomeInterstitial", GamePlayManager::instance->HomeInterstitial());
+}
+
+void ModeLevelHandler::Replay() {
+  engine().loadScene("GameScene");  // takes effect after this frame: the coins are written first
+  auto& prefs = engine().prefs();
+  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+}
+
+void BusDrivingLevelManager::BackButton() { engine().loadScene("Main Menu"); }
+void BusDrivingLevelManager::LastLevel() { engine().loadScene("Main Menu"); }
+
+STOPLINE_REGISTER_SCRIPT(BusDrivingLevelManager)
+STOPLINE_REGISTER_SCRIPT(BusParkingLvlHandler)
+STOPLINE_REGISTER_SCRIPT(CarDrivingLvlsHandler)
+STOPLINE_REGISTER_SCRIPT(CarParkingLvlsHandler)
+
+}  // namespace stopline
