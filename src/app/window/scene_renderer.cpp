@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "app/window/meshes.h"
 
@@ -22,13 +25,20 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
+uniform vec3 uSun;
+uniform vec3 uCamera;
 out vec3 vWorld;
-out vec3 vNormal;
 out vec2 vUv;
+out float vLight;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  // Lit per vertex (the shapes are flat-faced): both sides of a face are lit.
+  vec3 n = normalize(uNormalMatrix * aNormal);
+  if (dot(n, uCamera - world.xyz) < 0.0) n = -n;
+  float diffuse = max(dot(n, uSun), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  vLight = 0.28 + 0.17 * sky + 0.62 * diffuse;
   vUv = aUv;
   gl_Position = uViewProjection * world;
 }
@@ -36,27 +46,31 @@ void main() {
 
 const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
+in float vLight;
 uniform vec4 uColour;
 uniform sampler2D uTexture;
 uniform int uTextured;
-uniform vec3 uSun;
+uniform float uWorldTile;
 uniform vec3 uCamera;
 uniform vec3 uHaze;
 uniform float uHazeDistance;
 out vec4 fragColour;
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 toCamera = uCamera - vWorld;
-  if (dot(n, toCamera) < 0.0) n = -n;  // both sides of a face are lit
   vec4 base = uColour;
-  if (uTextured == 1) base *= texture(uTexture, vUv);
-  float diffuse = max(dot(n, uSun), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  vec3 lit = base.rgb * (0.28 + 0.17 * sky + 0.62 * diffuse);
-  float d = length(toCamera) / uHazeDistance;
-  float haze = uHazeDistance > 0.0 ? 1.0 - exp(-d * d) : 0.0;
+  if (uTextured == 1) {
+    // A world-tiled texture (road markings) lies over the material's colour by its alpha.
+    if (uWorldTile > 0.0) {
+      vec4 t = texture(uTexture, vWorld.xz / uWorldTile);
+      base.rgb = mix(base.rgb, t.rgb, t.a);
+    } else {
+      base *= texture(uTexture, vUv);
+    }
+  }
+  vec3 lit = base.rgb * vLight;
+  vec3 toCamera = uCamera - vWorld;
+  float d2 = dot(toCamera, toCamera) / (uHazeDistance * uHazeDistance);
+  float haze = uHazeDistance > 0.0 ? 1.0 - exp(-d2) : 0.0;
   fragColour = vec4(mix(lit, uHaze, haze), base.a);
 }
 )";
@@ -151,6 +165,10 @@ Mat4 inverse(const Mat4& a) {
 
 void collectFrom(const engine::Object& o, const Mat4& parent, std::vector<MeshDraw>& out) {
   if (!o.live() || !o.activeSelf() || o.pendingDestroy()) return;
+  if (auto* scenery = o.getComponent<engine::StaticScenery>(); scenery && scenery->enabled()) {
+    out.push_back({nullptr, Mat4::identity(), scenery});
+    return;
+  }
   const Mat4 world = parent * Mat4::trs(o.localPosition, o.localRotation, o.localScale);
   for (auto* r : o.getComponents<engine::MeshRenderer>())
     if (r->enabled()) out.push_back({r, world});
@@ -193,7 +211,95 @@ SceneRenderer::SceneRenderer() {
   glGenVertexArrays(1, &emptyVao_);
 }
 
+// Walks a static subtree as the per-object drawing would, gathering world-space triangles.
+void gatherStatic(const engine::Object& o, const Mat4& parent,
+                  std::map<const engine::Material*, std::pair<std::shared_ptr<engine::Material>, MeshData>>& groups,
+                  std::map<std::string, MeshData, std::less<>>& shapes) {
+  if (!o.live() || !o.activeSelf() || o.pendingDestroy()) return;
+  const Mat4 world = parent * Mat4::trs(o.localPosition, o.localRotation, o.localScale);
+  const auto normal = world.normalMatrix();
+  for (auto* r : o.getComponents<engine::MeshRenderer>()) {
+    if (!r->enabled()) continue;
+    auto shape = shapes.find(r->mesh);
+    if (shape == shapes.end()) shape = shapes.emplace(r->mesh, makeBuiltinMesh(r->mesh)).first;
+    const MeshData& data = shape->second;
+    const auto& materials = r->sharedMaterials.items();
+    for (std::size_t part = 0; part < data.parts.size(); ++part) {
+      std::shared_ptr<engine::Material> material;
+      if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].shared();
+      auto& [keep, merged] = groups[material.get()];
+      keep = material;
+      const MeshPart& p = data.parts[part];
+      for (uint32_t i = p.firstIndex; i < p.firstIndex + p.indexCount; ++i) {
+        MeshVertex v = data.vertices[data.indices[i]];
+        v.position = world.transformPoint(v.position);
+        const Vec3 n = v.normal;
+        v.normal = {normal[0] * n.x + normal[3] * n.y + normal[6] * n.z, normal[1] * n.x + normal[4] * n.y + normal[7] * n.z,
+                    normal[2] * n.x + normal[5] * n.y + normal[8] * n.z};
+        merged.indices.push_back(static_cast<uint32_t>(merged.vertices.size()));
+        merged.vertices.push_back(v);
+      }
+    }
+  }
+  for (const engine::Object* child : o.children()) gatherStatic(*child, world, groups, shapes);
+}
+
+SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery) {
+  for (auto& b : batches_)
+    if (b->scenery.get() == &scenery) return *b;
+  auto b = std::make_unique<Batch>();
+  b->scenery = engine::Ref<engine::StaticScenery>(const_cast<engine::StaticScenery*>(&scenery));
+  std::map<const engine::Material*, std::pair<std::shared_ptr<engine::Material>, MeshData>> groups;
+  std::map<std::string, MeshData, std::less<>> shapes;
+  const engine::Object& root = scenery.object();
+  const Mat4 parent = root.parent() ? Mat4::trs(root.parent()->position(), root.parent()->rotation(), root.parent()->lossyScale())
+                                    : Mat4::identity();
+  gatherStatic(root, parent, groups, shapes);
+  for (auto& [key, entry] : groups) {
+    auto& [material, data] = entry;
+    Batch::Group g;
+    g.material = material;
+    g.count = static_cast<GLsizei>(data.indices.size());
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, u)));
+    glBindVertexArray(0);
+    b->groups.push_back(g);
+  }
+  batches_.push_back(std::move(b));
+  return *batches_.back();
+}
+
+void SceneRenderer::dropGoneBatches() {
+  std::erase_if(batches_, [](const std::unique_ptr<Batch>& b) {
+    if (b->scenery) return false;
+    for (auto& g : b->groups) {
+      glDeleteVertexArrays(1, &g.vao);
+      glDeleteBuffers(1, &g.vbo);
+      glDeleteBuffers(1, &g.ebo);
+    }
+    return true;
+  });
+}
+
 SceneRenderer::~SceneRenderer() {
+  for (auto& b : batches_)
+    for (auto& g : b->groups) {
+      glDeleteVertexArrays(1, &g.vao);
+      glDeleteBuffers(1, &g.vbo);
+      glDeleteBuffers(1, &g.ebo);
+    }
   for (auto& [name, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -235,6 +341,7 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
   if (!ready()) return;
   const auto cameras = camerasInDrawOrder(engine);
   if (cameras.empty()) return;
+  dropGoneBatches();
   const auto meshes = collectMeshes(engine);
   for (const engine::Camera* camera : cameras) {
     if (engine::Texture* target = camera->targetTexture.get(); target) {
@@ -316,9 +423,14 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
 void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough) {
   const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
   const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
+  const GLint worldTileAt = glGetUniformLocation(meshProgram_, "uWorldTile");
   const GLint modelAt = glGetUniformLocation(meshProgram_, "uModel");
   const GLint normalAt = glGetUniformLocation(meshProgram_, "uNormalMatrix");
   for (const MeshDraw& draw : meshes) {
+    if (draw.scenery) {
+      drawBatch(batch(*draw.scenery), textures, seeThrough);
+      continue;
+    }
     const GpuMesh& g = mesh(draw.renderer->mesh);
     glUniformMatrix4fv(modelAt, 1, GL_FALSE, draw.world.data());
     const auto normal = draw.world.normalMatrix();
@@ -335,10 +447,35 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       if (material)
         if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
       glUniform1i(texturedAt, texture ? 1 : 0);
+      glUniform1f(worldTileAt, material ? material->worldTile : 0.0f);
       glBindTexture(GL_TEXTURE_2D, texture);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
     }
+  }
+}
+
+void SceneRenderer::drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough) {
+  const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
+  const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
+  const GLint worldTileAt = glGetUniformLocation(meshProgram_, "uWorldTile");
+  const Mat4 identity = Mat4::identity();
+  glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uModel"), 1, GL_FALSE, identity.data());
+  const auto normal = identity.normalMatrix();
+  glUniformMatrix3fv(glGetUniformLocation(meshProgram_, "uNormalMatrix"), 1, GL_FALSE, normal.data());
+  for (const Batch::Group& g : batch.groups) {
+    const engine::Material* material = g.material.get();
+    const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
+    if ((c.a < 0.999f) != seeThrough) continue;
+    glUniform4f(colourAt, c.r, c.g, c.b, c.a);
+    GLuint texture = 0;
+    if (material)
+      if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
+    glUniform1i(texturedAt, texture ? 1 : 0);
+    glUniform1f(worldTileAt, material ? material->worldTile : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
   }
 }
 

@@ -29,10 +29,12 @@ std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine);
 // World to view space (OpenGL's, looking down -z) for a camera on `object`.
 Mat4 viewMatrix(const engine::Object& object);
 
-// Every MeshRenderer that shows, with its world transform.
+// Every MeshRenderer that shows, with its world transform; a static scenery subtree shows as
+// one entry with its marker instead (drawn merged).
 struct MeshDraw {
   const engine::MeshRenderer* renderer = nullptr;
   Mat4 world;
+  const engine::StaticScenery* scenery = nullptr;
 };
 std::vector<MeshDraw> collectMeshes(const engine::Engine& engine);
 
@@ -59,6 +61,21 @@ class SceneRenderer {
   // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1).
   void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough);
 
+  // A static scenery subtree merged into one mesh per material, in world space.
+  struct Batch {
+    engine::Ref<engine::StaticScenery> scenery;
+    struct Group {
+      std::shared_ptr<engine::Material> material;
+      GLuint vao = 0, vbo = 0, ebo = 0;
+      GLsizei count = 0;
+    };
+    std::vector<Group> groups;
+  };
+  Batch& batch(const engine::StaticScenery& scenery);
+  void dropGoneBatches();
+  void drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough);
+
+  std::vector<std::unique_ptr<Batch>> batches_;
   GLuint meshProgram_ = 0;
   GLuint skyProgram_ = 0;
   GLuint emptyVao_ = 0;

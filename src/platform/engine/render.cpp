@@ -59,6 +59,7 @@ Material& MeshRenderer::ownMaterial() {
   return *own_;
 }
 
+STOPLINE_REGISTER_COMPONENT(StaticScenery)
 STOPLINE_REGISTER_RESOURCE(Texture)
 STOPLINE_REGISTER_RESOURCE(Material)
 STOPLINE_REGISTER_RESOURCE(Template)

@@ -34,6 +34,9 @@ class Material : public Resource {
   Colour color{1, 1, 1, 1};         // the main colour, "_Color"
   ResRef<Texture> mainTexture;
   std::map<std::string, Colour, std::less<>> colours;  // other colour properties by name
+  // Above 0: the texture is laid on from above in world space, one copy every `worldTile`
+  // metres along x and z, whatever the mesh (road markings that line up across road pieces).
+  float worldTile = 0;
 
   Colour getColor(std::string_view property) const;
   void setColor(std::string_view property, const Colour& c);
@@ -59,6 +62,15 @@ class MeshRenderer : public Component {
 
  private:
   std::shared_ptr<Material> own_;
+};
+
+// Marks a subtree of scenery that never moves, switches on or off, or changes its renderers'
+// materials once it is in the world (the town's roads and buildings). The window draws it
+// merged, one draw per material, instead of one per object; a material's colour still shows
+// as it changes.
+class StaticScenery : public Component {
+ public:
+  static void describe(TypeBuilder<StaticScenery>&) {}
 };
 
 class Camera : public Component {

@@ -173,6 +173,11 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     refuse({"width", "height", "color"}, "'generate: steering-wheel'");
     int size = 0;
     if (require("size", "'generate: steering-wheel'") && positiveSize(p, map, "size", size)) makeSteeringWheel(t, size);
+  } else if (kind == "road-ns" || kind == "road-ew") {
+    refuse({"width", "height", "color"}, "'generate: " + kind + "'");
+    int size = 0;
+    if (require("size", "'generate: " + kind + "'") && positiveSize(p, map, "size", size))
+      makeRoadLines(t, size, kind == "road-ns");
   } else if (kind == "solid") {
     refuse({"size"}, "'generate: solid'");
     const bool hasWidth = require("width", "'generate: solid'"), hasHeight = require("height", "'generate: solid'"),
@@ -187,12 +192,19 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     t.height = height;
     t.pixels.assign(static_cast<std::size_t>(width) * height, *c);
   } else {
-    p.error(g, "'generate' is colour-wheel, steering-wheel or solid, got " + describe(g));
+    p.error(g, "'generate' is colour-wheel, steering-wheel, road-ns, road-ew or solid, got " + describe(g));
   }
 }
 
 void fillMaterial(TreeParser& p, const AssetLookup& lookup, Material& m, const YAML::Node& fields) {
-  MapReader map(&p, fields, "a Material", {"name", "color", "mainTexture", "colours"});
+  MapReader map(&p, fields, "a Material", {"name", "color", "mainTexture", "colours", "worldTile"});
+  if (map.has("worldTile")) {
+    auto v = readFloat(map.value("worldTile"));
+    if (!v || *v < 0)
+      p.error(map.value("worldTile"), "'worldTile' is a length in metres, 0 or more, got " + describe(map.value("worldTile")));
+    else
+      m.worldTile = *v;
+  }
   if (map.has("color")) {
     if (auto c = readColour(map.value("color")))
       m.color = *c;
@@ -454,6 +466,29 @@ void makeSteeringWheel(Texture& t, int size) {
       if (r <= 1 && r >= 0.78f) px = (dy > 0.93f * r && std::fabs(dx) < 0.12f) ? grip : rim;  // the rim, marked at the top
       else if (r < 0.22f) px = hub;
       else if (r < 0.78f && ((dy < 0.05f && std::fabs(dy) < 0.09f) || (dy < 0 && std::fabs(dx) < 0.08f))) px = hub;  // three spokes
+    }
+}
+
+// One tile of a two-lane road's markings, for a road as wide as the tile laid on with
+// `worldTile`: the tile's edges are the road's centre line (dashed), its edge lines lie 0.5 m
+// inside the road's sides. Transparent elsewhere, over the asphalt's colour. `northSouth`:
+// the lines run along the tile's rows (a road along z); otherwise along its columns.
+void makeRoadLines(Texture& t, int size, bool northSouth) {
+  t.width = size;
+  t.height = size;
+  t.wrap = Texture::Wrap::Repeat;
+  t.pixels.assign(static_cast<std::size_t>(size) * size, engine::Colour{1, 1, 1, 0});
+  const engine::Colour white{0.95f, 0.95f, 0.92f, 1};
+  const float line = 0.014f;  // of the tile: about 0.17 m on a 12 m road
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      // a: across the road (0 and 1 are the centre line), b: along it.
+      const float a = (northSouth ? x + 0.5f : y + 0.5f) / size;
+      const float b = (northSouth ? y + 0.5f : x + 0.5f) / size;
+      const float fromCentre = std::min(a, 1 - a);
+      const bool dash = fromCentre < line / 2 && std::fmod(b * 4, 1.0f) < 0.5f;
+      const bool edge = std::fabs(fromCentre - (0.5f - 0.5f / 12)) < line / 2;
+      if (dash || edge) t.pixels[static_cast<std::size_t>(y) * size + x] = white;
     }
 }
 

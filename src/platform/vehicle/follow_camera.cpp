@@ -18,14 +18,7 @@ float wrap180(float a) {
 }  // namespace
 
 void FollowCamera::follow(float dt) {
-  VehicleController* v = target.get();
-  if ((!v || !v->object().activeInHierarchy()) && vehicles && object().activeInHierarchy()) {
-    for (auto* candidate : vehicles->getComponentsInChildren<VehicleController>())
-      if (candidate->object().activeInHierarchy() && candidate->enabled()) {
-        target = v = candidate;
-        break;
-      }
-  }
+  VehicleController* v = object().activeInHierarchy() ? vehicleToFollow(target, vehicles) : nullptr;
   if (!v || !v->object().activeInHierarchy() || !object().activeInHierarchy() || !enabled()) {
     following_ = false;
     return;
@@ -71,6 +64,30 @@ void FollowCamera::follow(float dt) {
   object().setRotation(engine::Quat::fromEuler({pitch, yaw, 0}));
 }
 
+VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles) {
+  VehicleController* v = target.get();
+  if (v && v->object().activeInHierarchy()) return v;
+  if (!vehicles) return v;
+  for (auto* candidate : vehicles->getComponentsInChildren<VehicleController>())
+    if (candidate->object().activeInHierarchy() && candidate->enabled()) {
+      target = candidate;
+      return candidate;
+    }
+  return v;
+}
+
+void OverheadCamera::follow() {
+  if (!object().activeInHierarchy() || !enabled()) return;
+  VehicleController* v = vehicleToFollow(target, vehicles);
+  if (!v || !v->object().activeInHierarchy()) return;
+  const engine::Vec3 p = v->object().position();
+  const engine::Vec3 f = v->object().rotation().rotate({0, 0, 1});
+  const float heading = northUp ? 0 : std::atan2(f.x, f.z) * kDegrees;
+  object().setPosition(p + engine::Vec3{0, height, 0});
+  object().setRotation(engine::Quat::fromEuler({90, heading, 0}));
+}
+
 STOPLINE_REGISTER_COMPONENT(FollowCamera)
+STOPLINE_REGISTER_COMPONENT(OverheadCamera)
 
 }  // namespace stopline::vehicle

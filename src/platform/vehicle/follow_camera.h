@@ -44,4 +44,28 @@ class FollowCamera : public engine::Component {
   float rear_ = 0, roof_ = 0;  // the target's rear end and roof, from its origin
 };
 
+// The map's camera: it hangs `height` metres above its target vehicle, looking straight down,
+// turned with the vehicle's heading (or north up). Like the follow camera it takes the first
+// active vehicle under `vehicles` while its target is unset or switched off.
+class OverheadCamera : public engine::Component {
+ public:
+  engine::Ref<VehicleController> target;
+  engine::ObjectRef vehicles;
+  float height = 120;
+  bool northUp = false;
+
+  void follow();
+
+  static void describe(engine::TypeBuilder<OverheadCamera>& t) {
+    t.field("target", &OverheadCamera::target)
+        .field("vehicles", &OverheadCamera::vehicles)
+        .field("height", &OverheadCamera::height)
+        .field("northUp", &OverheadCamera::northUp);
+  }
+};
+
+// The vehicle a camera follows: `target` while it is active; otherwise the first active
+// vehicle under `vehicles`, which becomes the target. Null when there is none.
+VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles);
+
 }  // namespace stopline::vehicle

@@ -24,7 +24,7 @@ RoadGraph RoadGraph::collect(const engine::Engine& engine) {
   engine.forEachObject([&](engine::Object& o) {
     if (!o.activeInHierarchy()) return;
     if (auto* n = o.getComponent<RoadNode>(); n && n->enabled()) {
-      index[&o] = g.add(o.position(), o.path());
+      index[&o] = g.add(o.position(), o.path(), n->keepRight);
       roadNodes.push_back(n);
     }
   });
@@ -38,8 +38,8 @@ RoadGraph RoadGraph::collect(const engine::Engine& engine) {
   return g;
 }
 
-int RoadGraph::add(const engine::Vec3& position, std::string name) {
-  nodes_.push_back({position, std::move(name), {}});
+int RoadGraph::add(const engine::Vec3& position, std::string name, float keepRight) {
+  nodes_.push_back({position, std::move(name), {}, keepRight});
   return static_cast<int>(nodes_.size()) - 1;
 }
 
@@ -132,6 +132,26 @@ std::optional<Route> planRoute(const RoadGraph& graph, const engine::Vec3& posit
   route.from = nodes[static_cast<std::size_t>(path.front())].name;
   route.to = nodes[static_cast<std::size_t>(path.back())].name;
   for (int i : path) route.points.push_back(nodes[static_cast<std::size_t>(i)].position);
+  // Each waypoint passed to its right by its lane offset, across the way the route goes there
+  // (at a corner, across the bisector of the two legs).
+  {
+    const std::vector<engine::Vec3> centre = route.points;
+    for (std::size_t k = 0; k < centre.size(); ++k) {
+      const float offset = nodes[static_cast<std::size_t>(path[k])].keepRight;
+      if (offset == 0) continue;
+      const engine::Vec3 from = k > 0 ? centre[k - 1] : position;
+      const engine::Vec3 to = k + 1 < centre.size() ? centre[k + 1] : target;
+      engine::Vec3 in = centre[k] - from, out = to - centre[k];
+      in.y = out.y = 0;
+      const float inLength = in.length(), outLength = out.length();
+      engine::Vec3 heading = (inLength > 0.01f ? in * (1 / inLength) : engine::Vec3{}) +
+                             (outLength > 0.01f ? out * (1 / outLength) : engine::Vec3{});
+      const float length = heading.length();
+      if (length < 0.01f) continue;
+      heading = heading * (1 / length);
+      route.points[k] = centre[k] + engine::Vec3{heading.z, 0, -heading.x} * offset;
+    }
+  }
   // A last waypoint beyond a target that lies on the road before it: the target comes first.
   auto beforeEnd = [&](const engine::Vec3& a, const engine::Vec3& b, const engine::Vec3& p) {
     engine::Vec3 ab = b - a, ap = p - a;

@@ -17,9 +17,12 @@ class RoadNode : public engine::Component {
  public:
   engine::Array<engine::ObjectRef> links;
   bool oneWay = false;  // its links lead away from it only
+  // Metres to the right of the waypoint that a vehicle passes it, whichever way it drives: a
+  // waypoint on a two-way road's centre line with the lane's offset keeps vehicles in their lane.
+  float keepRight = 0;
 
   static void describe(engine::TypeBuilder<RoadNode>& t) {
-    t.field("links", &RoadNode::links).field("oneWay", &RoadNode::oneWay);
+    t.field("links", &RoadNode::links).field("oneWay", &RoadNode::oneWay).field("keepRight", &RoadNode::keepRight);
   }
 };
 
@@ -29,12 +32,13 @@ class RoadGraph {
     engine::Vec3 position;
     std::string name;  // the waypoint's path, for messages
     std::vector<int> next;
+    float keepRight = 0;
   };
 
   // The graph of the active waypoints of the loaded scenes.
   static RoadGraph collect(const engine::Engine& engine);
   // A graph built in code (tests, benchmarks).
-  int add(const engine::Vec3& position, std::string name);
+  int add(const engine::Vec3& position, std::string name, float keepRight = 0);
   void link(int from, int to, bool bothWays = true);
 
   const std::vector<Node>& nodes() const { return nodes_; }

@@ -20,6 +20,7 @@ class VehicleSystem {
     if (auto* v = dynamic_cast<VehicleController*>(&c)) vehicles_.emplace_back(v);
     else if (auto* t = dynamic_cast<TrafficVehicle*>(&c)) traffic_.emplace_back(t);
     else if (auto* f = dynamic_cast<FollowCamera*>(&c)) cameras_.emplace_back(f);
+    else if (auto* m = dynamic_cast<OverheadCamera*>(&c)) overheads_.emplace_back(m);
     else controls_.track(c);
   }
 
@@ -54,6 +55,8 @@ class VehicleSystem {
     std::erase_if(cameras_, [](const engine::Ref<FollowCamera>& r) { return !r; });
     float dt = engine_.time().unscaledDeltaTime;
     for (auto& c : cameras_) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
+    std::erase_if(overheads_, [](const engine::Ref<OverheadCamera>& r) { return !r; });
+    for (auto& c : overheads_) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
   }
 
  private:
@@ -61,6 +64,7 @@ class VehicleSystem {
   std::vector<engine::Ref<VehicleController>> vehicles_;
   std::vector<engine::Ref<TrafficVehicle>> traffic_;
   std::vector<engine::Ref<FollowCamera>> cameras_;
+  std::vector<engine::Ref<OverheadCamera>> overheads_;
   PlayerControls controls_;
   uint64_t inputFrame_ = 0;
   DriverInput player_;

@@ -226,12 +226,25 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   ASSERT_EQ(e().activeSceneName(), "MainMenu");
   for (const char* part : {"Title", "Bar", "Tip"}) expectInSight(std::string("Canvas/CarParkingLevels/Loading/") + part);
 
-  // The game scene (a stand-in until its levels come) leads back to the menu.
+  // The game scene: the car park's first level. Pause (the ad break counts down over the pause
+  // panel first), then home, which leads back to the menu 3.8 s later.
   for (int i = 0; i < 600 && e().activeSceneName() != "GameScene"; ++i) frames(1);
   ASSERT_EQ(e().activeSceneName(), "GameScene");
-  expectInSight("Canvas/Card");
-  click("Canvas/Card/MainMenu");
+  frames(5);
+  for (const char* part : {"Canvas/Hud/Pause", "Canvas/Map", "Canvas/Hud/LifeLine", "Canvas/LeftControll/Buttons/Accelerate"})
+    expectInSight(part);
+  click("Canvas/Hud/Pause");
+  ASSERT_TRUE(on("Canvas/NewLoadingPanel"));
+  for (int i = 0; i < 200 && on("Canvas/NewLoadingPanel"); ++i) frames(1);
+  ASSERT_TRUE(on("Canvas/PausePanel"));
+  // The break's interstitial, closed as a player closes it.
+  ASSERT_TRUE(presenter_.view(session_->ads()));
+  presenter_.close(session_->ads());
+  frames(2);
+  click("Canvas/PausePanel/Card/Home");
+  for (int i = 0; i < 600 && e().activeSceneName() != "MainMenu"; ++i) frames(1);
   EXPECT_EQ(e().activeSceneName(), "MainMenu");
+  frames(2);
   EXPECT_TRUE(on("Canvas/MainMenu"));
 }
 
