@@ -201,9 +201,15 @@ void GamePlayManager::SteerControlls() {
 void GamePlayManager::SettingPaanelOn() { on(SettingPanel); }
 void GamePlayManager::SettingPaanelOff() { off(SettingPanel); }
 
+// The scene is meant to hold at least six cars; with fewer, the ones there are freeze (a pause
+// that stopped half-way would leave the player frozen with no way to resume).
 void GamePlayManager::freezeVehicles(bool kinematic) {
   if (BusParents->childCount() > 0) rigidBodyOf(BusParents->child(GlobalScript::Selected_Bus)).isKinematic = kinematic;
-  for (int i = 0; i < 6; ++i) {
+  const int cars = static_cast<int>(CarsParents->childCount());
+  if (cars < 6)
+    engine::log::errorf("GamePlayManager on '{}': CarsParents has {} cars, not the six a pause freezes; it freezes those",
+                        object().path(), cars);
+  for (int i = 0; i < 6 && i < cars; ++i) {
     engine::Object& car = CarsParents->child(i);
     engine::RigidBody& body = rigidBodyOf(car);
     body.isKinematic = kinematic;
