@@ -163,6 +163,60 @@ TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   EXPECT_LT((cam.position() - bus.object().position()).length(), 30);
 }
 
+TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParent) {
+  Object& cams = eng().createObject("Cams");
+  Object& followObject = eng().createObject("Follow", &cams);
+  auto& follow = followObject.addComponent<vehicle::FollowCamera>();
+  Object& mapObject = eng().createObject("Map", &cams);
+  auto& map = mapObject.addComponent<vehicle::OverheadCamera>();
+  map.height = 50;
+  Object& vehicles = eng().createObject("Vehicles");
+  eng().enterWorld(vehicles);
+  find("Bus").setParent(&vehicles);
+  find("Taxi").setParent(&vehicles);
+  find("Vehicles/Bus").setActive(false);
+  follow.vehicles = vehicles;
+  map.vehicles = vehicles;
+  eng().enterWorld(cams);
+  session->frame(kDt);
+  EXPECT_EQ(follow.target.get(), &vehicleAt("Vehicles/Taxi"));
+  Object& taxi = find("Vehicles/Taxi");
+  EXPECT_NEAR((mapObject.position() - (taxi.position() + Vec3{0, 50, 0})).length(), 0, 0.01);
+  EXPECT_GT(mapObject.rotation().rotate({0, 0, 1}).dot({0, -1, 0}), 0.999f);  // straight down
+  Vec3 up = mapObject.rotation().rotate({0, 1, 0});
+  Vec3 fwd = vehicleAt("Vehicles/Taxi").forward();
+  EXPECT_GT(up.x * fwd.x + up.z * fwd.z, 0.99f);  // the top of the map is ahead of the taxi
+
+  // The taxi goes, the bus comes: both cameras move over to it.
+  taxi.setActive(false);
+  find("Vehicles/Bus").setActive(true);
+  session->frame(kDt);
+  EXPECT_EQ(follow.target.get(), &vehicleAt("Vehicles/Bus"));
+  EXPECT_LT((followObject.position() - find("Vehicles/Bus").position()).length(), 30);
+  EXPECT_NEAR(mapObject.position().x, find("Vehicles/Bus").position().x, 0.01);
+}
+
+TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRuns) {
+  vehicle::RoadGraph g;
+  int a = g.add({0, 0, 0}, "A", 3), b = g.add({0, 0, 100}, "B", 3), c = g.add({100, 0, 100}, "C", 3);
+  g.link(a, b);
+  g.link(b, c);
+  std::string whyNot;
+  // North along x = 0: the lane is 3 m east; then east along z = 100: 3 m south.
+  auto north = vehicle::planRoute(g, {0, 0, -5}, {0, 0, 1}, {100, 0, 97}, "'Bus'", "finish", whyNot);
+  ASSERT_TRUE(north) << whyNot;
+  EXPECT_NEAR(north->points[0].x, 3, 1e-4);
+  // The corner: 3 m to the right of the bisector of the two legs.
+  EXPECT_NEAR(north->points[1].x, 3 / std::sqrt(2.0f), 1e-3);
+  EXPECT_NEAR(north->points[1].z, 100 - 3 / std::sqrt(2.0f), 1e-3);
+  // Back the other way: west along z = 100 is 3 m north, south along x = 0 is 3 m west.
+  auto south = vehicle::planRoute(g, {105, 0, 100}, {-1, 0, 0}, {0, 0, -10}, "'Bus'", "start", whyNot);
+  ASSERT_TRUE(south) << whyNot;
+  EXPECT_NEAR(south->points.front().z, 103, 1e-4);
+  EXPECT_NEAR(south->points[south->points.size() - 2].x, -3, 1e-4);
+  EXPECT_EQ(south->points.back().x, 0);  // the target itself is not moved
+}
+
 TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   VehicleController& bus = vehicleAt("Bus");
   auto centreOf = [&](const std::string& path) {
