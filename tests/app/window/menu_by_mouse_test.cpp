@@ -119,6 +119,10 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   ASSERT_EQ(e().activeSceneName(), "MainMenu");
   ASSERT_TRUE(session_->ads().bannerAt(adsdk::AdPosition::TopLeft));
   ASSERT_TRUE(session_->ads().bannerAt(adsdk::AdPosition::TopRight));
+  // A first start asks for consent over the menu; closing it hands back to the main panel.
+  ASSERT_TRUE(on("Canvas/Privacy/Panel"));
+  click("Canvas/Privacy/Panel/Box/Close");
+  ASSERT_FALSE(on("Canvas/Privacy/Panel"));
   ASSERT_TRUE(on("Canvas/MainMenu"));
   expectInSight("Canvas/MainMenu/Coins");
 
@@ -134,6 +138,12 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   click("Canvas/SettingPnl/Box/LeftSide");
   EXPECT_TRUE(on("Canvas/SettingPnl/Box/LeftSide/LeftSteerImage"));
   expectInSight("Canvas/SettingPnl/Box/Volume");
+  click("Canvas/SettingPnl/Box/Privacy");
+  ASSERT_TRUE(on("Canvas/Privacy/Panel"));
+  ASSERT_FALSE(on("Canvas/SettingPnl"));
+  click("Canvas/Privacy/Panel/Box/Close");
+  ASSERT_TRUE(on("Canvas/MainMenu"));
+  click("Canvas/MainMenu/Settings");
   click("Canvas/SettingPnl/Box/Close");
   ASSERT_FALSE(on("Canvas/SettingPnl"));
 
@@ -231,7 +241,7 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   for (int i = 0; i < 600 && e().activeSceneName() != "GameScene"; ++i) frames(1);
   ASSERT_EQ(e().activeSceneName(), "GameScene");
   frames(5);
-  for (const char* part : {"Canvas/Hud/Pause", "Canvas/Map", "Canvas/Hud/LifeLine", "Canvas/LeftControll/Buttons/Accelerate"})
+  for (const char* part : {"Canvas/Hud/Pause", "Canvas/Map", "Canvas/Hud/LifeLine", "Canvas/Driving/LeftControll/Buttons/Accelerate"})
     expectInSight(part);
   click("Canvas/Hud/Pause");
   ASSERT_TRUE(on("Canvas/NewLoadingPanel"));
