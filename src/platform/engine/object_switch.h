@@ -23,4 +23,20 @@ class ObjectSwitch : public Script {
   }
 };
 
+// One object shared by every level, with a variant per level: child i of this object is active
+// exactly while `sources[i]` is active in the hierarchy (the level it belongs to), checked when
+// this object is switched on and every frame. Children past the sources are left alone.
+class ActiveVariant : public Script {
+ public:
+  Array<ObjectRef> sources;
+
+  void onActivate() override { sync(); }
+  void onFrame() override { sync(); }
+
+  static void describe(TypeBuilder<ActiveVariant>& t) { t.field("sources", &ActiveVariant::sources); }
+
+ private:
+  void sync();
+};
+
 }  // namespace stopline::engine

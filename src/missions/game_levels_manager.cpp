@@ -1,0 +1,277 @@
+#include "missions/game_levels_manager.h"
+
+#include <fmt/format.h>
+
+#include "core/global_script.h"
+#include "game/game_play_manager.h"
+#include "game/level_handlers.h"
+#include "game/parking_levels_manager.h"
+#include "menu/ui_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/prefs.h"
+#include "platform/vehicle/follow_camera.h"
+
+namespace stopline {
+
+engine::Ref<GameLevelsManager> GameLevelsManager::Instance;
+
+// The tag dispatch, tested in this order; an object has one tag, so one row runs at most.
+const GameLevelsManager::Row GameLevelsManager::kDispatch[] = {
+    {"water", &GameLevelsManager::water},
+    {"ParkingAreaOn", &GameLevelsManager::parkingAreaOn},
+    {"carparkinglevelend", &GameLevelsManager::carParkingLevelEnd},
+    {"ParkingCollision", &GameLevelsManager::parkingCollision},
+    {"obstacletrigger", &GameLevelsManager::obstacleTrigger},
+    {"busparkinglevelend", &GameLevelsManager::busParkingLevelEnd},
+    {"busparkingareaon", &GameLevelsManager::busParkingAreaOn},
+};
+
+namespace {
+
+void on(engine::ObjectRef& o) { o->setActive(true); }
+void off(engine::ObjectRef& o) { o->setActive(false); }
+
+engine::RigidBody& bodyOf(engine::Object& vehicle) {
+  auto* body = vehicle.getComponent<engine::RigidBody>();
+  if (!body) throw engine::ScriptError(fmt::format("'{}' has no rigid body", vehicle.path()));
+  return *body;
+}
+
+GamePlayManager& controller() {
+  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
+  return *GamePlayManager::instance;
+}
+
+// What differs between the modes' level-complete rewards.
+struct Reward {
+  engine::ObjectRef GameLevelsManager::*winPanel;
+  const char* currentLevelKey;
+  const char* unlockKey;
+  // The level being played, read from the mode's level handler; false when there is none.
+  bool (*level)(engine::Engine& engine, std::int32_t& out);
+};
+
+template <typename Handler>
+bool levelOf(engine::Engine& engine, std::int32_t& out) {
+  Handler* handler = engine.findFirst<Handler>();
+  if (!handler) return false;
+  out = handler->levelIndex;
+  return true;
+}
+
+const Reward& rewardOf(GameLevelsManager::RewardMode mode) {
+  static const Reward kRewards[] = {
+      {&GameLevelsManager::winpanelcarparking, "nextbuttonparking", "UnlockLevel4", &levelOf<CarParkingLvlsHandler>},
+      {&GameLevelsManager::winpanelBusParking, "busparkingnextbutton", "UnlockLevel2", &levelOf<BusParkingLvlHandler>},
+      {&GameLevelsManager::WinpanelBusDriving, "busnextbutton", "UnlockLevel1", &levelOf<BusDrivingLevelManager>},
+      {&GameLevelsManager::winpanelcardriving, "nextbutton", "UnlockLevel3", &levelOf<CarDrivingLvlsHandler>},
+  };
+  return kRewards[static_cast<int>(mode)];
+}
+
+const char* handlerName(GameLevelsManager::RewardMode mode) {
+  switch (mode) {
+    case GameLevelsManager::RewardMode::CarParking: return "CarParkingLvlsHandler";
+    case GameLevelsManager::RewardMode::BusParking: return "BusParkingLvlHandler";
+    case GameLevelsManager::RewardMode::BusDriving: return "BusDrivingLevelManager";
+    case GameLevelsManager::RewardMode::CarDriving: return "CarDrivingLvlsHandler";
+  }
+  return "";
+}
+
+}  // namespace
+
+engine::Object& GameLevelsManager::selectedBus() const { return *Buses[GlobalScript::Selected_Bus]; }
+engine::Object& GameLevelsManager::selectedCar() const { return *Cars[GlobalScript::Selected_Taxi]; }
+
+void GameLevelsManager::onFirstFrame() {
+  engine().prefs().setInt("lifeline", 3);
+  // Without the menu's choices (the scene started on its own) the vehicles stay as they are.
+  if (UIManager::Instance.choices && UIManager::Instance->Vehicles == UIManager::VehicleSelection::Bus)
+    bodyOf(selectedBus()).isKinematic = false;
+  startSequence("TPSCamera", TPSCamera());
+}
+
+engine::Sequence GameLevelsManager::TPSCamera() {
+  const long long as = engine().prefs().getInt("as");
+  co_await engine::waitSeconds(1);
+  engine::log::error(as == 1 ? "asss" : "mmalaal");
+  auto* camera = controller().CarCam->getComponent<vehicle::FollowCamera>();
+  if (!camera) throw engine::ScriptError("GamePlayManager.CarCam carries no follow camera");
+  camera->distance = 7;
+  camera->height = 1.5f;
+  camera->heightOffset = 0.8f;
+  engine::log::errorf("{}", camera->distance);
+  engine::log::errorf("{}", camera->height);
+  engine::log::errorf("{}", camera->heightOffset);
+}
+
+void GameLevelsManager::onTriggerEnter(engine::Object& marker) {
+  for (const Row& row : kDispatch)
+    if (marker.tag() == row.tag) (this->*row.step)(marker);
+}
+
+// ---- parking ----
+
+void GameLevelsManager::water(engine::Object&) {
+  on(controller().NewLoadingPanel);
+  startSequence("FailFail", FailFail());
+}
+
+void GameLevelsManager::parkingAreaOn(engine::Object& marker) {
+  on(ParkingObjectivePanel);
+  bodyOf(selectedCar()).isKinematic = true;
+  marker.setActive(false);
+}
+
+// The end fires once: its volume is switched off, the marker stays.
+void GameLevelsManager::carParkingLevelEnd(engine::Object& marker) {
+  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
+  startSequence("TruckParkingComplete", TruckParkingComplete());
+}
+
+// Each obstacle costs one life, once: it turns red and loses its tag.
+void GameLevelsManager::parkingCollision(engine::Object& marker) {
+  tintRed(marker);
+  marker.setTag("Untagged");
+  auto& prefs = engine().prefs();
+  engine::log::infof("{}", prefs.getInt("lifeline"));
+  prefs.setInt("lifeline", prefs.getInt("lifeline") - 1);
+  engine::log::infof("{}", prefs.getInt("lifeline"));
+  if (prefs.getInt("lifeline") < 1) startSequence("ParkingLose", ParkingLose());
+}
+
+void GameLevelsManager::obstacleTrigger(engine::Object&) {
+  on(obstacle1move), off(obstacle1idle);
+  on(obstacle2move), off(obstacle2idle);
+  on(obstacle3move), off(obstacle3idle);
+}
+
+void GameLevelsManager::busParkingLevelEnd(engine::Object& marker) {
+  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
+  startSequence("BusParkingComplete", BusParkingComplete());
+}
+
+void GameLevelsManager::busParkingAreaOn(engine::Object& marker) {
+  on(BusParkingObjectivePanel);
+  bodyOf(selectedBus()).isKinematic = true;
+  marker.setActive(false);
+}
+
+engine::Sequence GameLevelsManager::ParkingLose() {
+  on(controller().NewLoadingPanel);
+  co_await engine::waitSeconds(3.5);
+  on(controller().LosePanelOff);
+}
+
+engine::Sequence GameLevelsManager::FailFail() {
+  co_await engine::waitSeconds(3.5);
+  on(LosePanel);
+}
+
+engine::Sequence GameLevelsManager::TruckParkingComplete() {
+  on(controller().NewLoadingPanel);
+  co_await engine::waitSeconds(0.01);
+  levelCompleteReward(RewardMode::CarParking);
+}
+
+// This one finds the game-scene controller by its type; it is the same object.
+engine::Sequence GameLevelsManager::BusParkingComplete() {
+  GamePlayManager* found = engine().findFirst<GamePlayManager>();
+  if (!found) throw engine::MissingReference("the game-scene controller (GamePlayManager)");
+  on(found->NewLoadingPanel);
+  co_await engine::waitSeconds(0.01);
+  levelCompleteReward(RewardMode::BusParking);
+}
+
+void GameLevelsManager::levelCompleteReward(RewardMode mode) {
+  const Reward& r = rewardOf(mode);
+  on(this->*r.winPanel);
+  auto& prefs = engine().prefs();
+  const long long current = prefs.getInt(r.currentLevelKey);
+  const long long unlocked = prefs.getInt(r.unlockKey);
+  if (current == unlocked) {
+    std::int32_t level = 0;
+    if (!r.level(engine(), level))
+      throw engine::ScriptError(
+          fmt::format("there is no {} in the scene to read the level from; no level is unlocked", handlerName(mode)));
+    prefs.setInt(r.unlockKey, level + 1);
+    prefs.setInt(r.currentLevelKey, level + 1);
+  } else {
+    prefs.setInt(r.unlockKey, unlocked);
+  }
+  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+}
+
+// ---- buttons ----
+
+// Both confirm buttons release both vehicle kinds, whichever mode is played.
+void GameLevelsManager::OkayButton() {
+  bodyOf(selectedBus()).isKinematic = false;
+  bodyOf(selectedCar()).isKinematic = false;
+  on(Parkingarea);
+  off(ParkingObjectivePanel);
+}
+
+void GameLevelsManager::OkayButtonBus() {
+  bodyOf(selectedBus()).isKinematic = false;
+  bodyOf(selectedCar()).isKinematic = false;
+  on(BusParkingarea);
+  off(BusParkingObjectivePanel);
+}
+
+void GameLevelsManager::ParkingReplayButton() {
+  engine().loadScene("GameScene");
+  engine().prefs().setInt("lifeline", 3);
+}
+
+void GameLevelsManager::HomeButton() { engine().loadScene("MainMenu"); }
+
+void GameLevelsManager::Active_Player() {
+  engine::Object& bus = selectedBus();
+  bus.setPosition(PlayerPos->position());
+  bus.setRotation(PlayerPos->rotation());
+}
+
+void GameLevelsManager::Active_Car() {
+  engine::Object& car = selectedCar();
+  car.setPosition(PlayerPos->position());
+  car.setRotation(PlayerPos->rotation());
+}
+
+void GameLevelsManager::stopBusAt(engine::Object& marker) {
+  PlayerPos = marker.child(0).ref();
+  Active_Player();
+  bodyOf(selectedBus()).isKinematic = true;
+  auto* door = Bus3Door->getComponent<engine::AnimationController>();
+  if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
+  door->setEnabled(true);
+}
+
+void GameLevelsManager::stopCarAt(engine::Object& marker) {
+  PlayerPos = marker.child(0).ref();
+  Active_Car();
+  bodyOf(selectedCar()).isKinematic = true;
+}
+
+void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
+  using G = GameLevelsManager;
+  t.field("Buses", &G::Buses).field("Cars", &G::Cars).field("PlayerPos", &G::PlayerPos).field("Bus3Door", &G::Bus3Door);
+#define STOPLINE_FIELD(name) t.field(#name, &G::name);
+  STOPLINE_DIRECTOR_PARKING_OBJECTS(STOPLINE_FIELD)
+  STOPLINE_DIRECTOR_DRIVING_OBJECTS(STOPLINE_FIELD)
+#undef STOPLINE_FIELD
+  t.op("OkayButton", &G::OkayButton)
+      .op("OkayButtonBus", &G::OkayButtonBus)
+      .op("ParkingReplayButton", &G::ParkingReplayButton)
+      .op("HomeButton", &G::HomeButton)
+      .op("Active_Player", &G::Active_Player)
+      .op("Active_Car", &G::Active_Car);
+}
+
+STOPLINE_REGISTER_SCRIPT(GameLevelsManager)
+
+}  // namespace stopline
