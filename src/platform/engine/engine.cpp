@@ -730,9 +730,17 @@ void Engine::switchTo(int buildIndex, const std::shared_ptr<const ParsedScene>& 
   std::erase_if(pendingDestroy_, [](const ObjectRef& r) { return !r; });
 
   ++sceneId_;
-  activeSceneIndex_ = buildIndex;
   const SceneEntry& e = scenes_[buildIndex];
-  activeSceneName_ = e.name;
+  // A scene reached under a second name ("Main Menu", "GamePlay") is the scene it is: the
+  // first entry of the list with the same file names it, whatever name loaded it.
+  activeSceneIndex_ = buildIndex;
+  if (!e.file.empty())
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+      if (scenes_[i].file == e.file) {
+        activeSceneIndex_ = static_cast<int>(i);
+        break;
+      }
+  activeSceneName_ = scenes_[static_cast<std::size_t>(activeSceneIndex_)].name;
   std::size_t before = roots_.size();
   if (e.build)
     e.build(*this);

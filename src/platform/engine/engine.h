@@ -202,6 +202,8 @@ class Engine {
   // Loads the scene's file on a worker thread; null (and an error line) when unknown.
   std::shared_ptr<SceneLoad> loadSceneInBackground(int buildIndex);
   std::shared_ptr<SceneLoad> loadSceneInBackground(std::string_view name);
+  // The active scene's own name and build index: a scene loaded under a second name (another
+  // entry with the same file) reports the first entry that has its file.
   const std::string& activeSceneName() const { return activeSceneName_; }
   int activeSceneIndex() const { return activeSceneIndex_; }
   int sceneId() const { return sceneId_; }

@@ -272,3 +272,34 @@ TEST_F(SceneTest, AnImmediateLoadOfAFileSceneParsesItAtTheEndOfTheFrame) {
 
 }  // namespace
 }  // namespace stopline::test
+
+namespace stopline::test {
+namespace {
+
+class SceneNamesTest : public EngineTest {};
+
+TEST_F(SceneNamesTest, ASceneLoadedUnderASecondNameReportsItsOwnNameAndIndex) {
+  auto menu = [](engine::Engine& e) { e.createObject("Menu"); };
+  eng().setSceneList({{"Splash", {}, [](engine::Engine& e) { e.createObject("Splash"); }},
+                      {"MainMenu", "main_menu.yaml", menu},
+                      {"Main Menu", "main_menu.yaml", menu},
+                      {"Lobby", {}, menu}});
+  eng().setWaitForLoads(true);
+  eng().loadFirstScene(0);
+  eng().loadScene("Main Menu");
+  frame();
+  EXPECT_EQ(eng().activeSceneName(), "MainMenu");
+  EXPECT_EQ(eng().activeSceneIndex(), 1);
+  EXPECT_NE(eng().findByPath("Menu"), nullptr);
+  auto load = eng().loadSceneInBackground("Main Menu");
+  ASSERT_TRUE(load);
+  frames(3);
+  EXPECT_EQ(eng().activeSceneName(), "MainMenu");
+  // A scene of its own, built in code, keeps its name.
+  eng().loadScene("Lobby");
+  frame();
+  EXPECT_EQ(eng().activeSceneName(), "Lobby");
+}
+
+}  // namespace
+}  // namespace stopline::test

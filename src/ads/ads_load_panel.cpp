@@ -1,0 +1,39 @@
+#include "ads/ads_load_panel.h"
+
+#include "ads/ads_manager.h"
+#include "game/game_play_manager.h"
+#include "menu/ui_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/errors.h"
+
+namespace stopline {
+
+namespace {
+AdsManager& ads() {
+  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
+  return *AdsManager::instance;
+}
+}  // namespace
+
+void AdsLoadPanel::onActivate() { startSequence("adBreak", adBreak()); }
+
+engine::Sequence AdsLoadPanel::adBreak() {
+  const std::string scene = engine().activeSceneName();
+  // Without an ad manager the break still closes its panel on time.
+  engine().guard(this, "sequence adBreak", [] { ads().hideAllAdmobBanners(); });
+  co_await engine::waitSeconds(1);
+  engine().guard(this, "sequence adBreak", [] {
+    ads().showAdmobInterstitial();
+    ads().showAdMobRectangleBannerBottomLeft();
+  });
+  co_await engine::waitSeconds(1);
+  if (scene == "MainMenu") UIManager::Instance.live().adsLoadPanel->setActive(false);
+  else if (scene == "GameScene") {
+    if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
+    GamePlayManager::instance->adsLoadPanel->setActive(false);
+  }
+}
+
+STOPLINE_REGISTER_SCRIPT(AdsLoadPanel)
+
+}  // namespace stopline
