@@ -162,10 +162,35 @@ void AdsManager::VideoAD_OnAdClosed() {
 void AdsManager::VideoAD_OnAdDidRecordImpression() { isAdAlreadyShowing = true; }
 
 // The last reward button pressed stored what it asked for; only coins (type 1) are paid here.
+// What an earned rewarded ad grants, by the code the last reward button stored: coins (1) pay
+// 100; a skipped level (2) counts as won for the mode in play (its level opens the next one and
+// is the one played next); an unlocked level (3) opens the mode's next level. The unlock-car
+// (5) and fuel (4) codes grant nothing: the game has no fuel, and vehicles are bought.
 void AdsManager::grantReward() {
   auto& prefs = engine().prefs();
-  if (prefs.getInt("RewardType") != 1) return;
-  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 100);
+  struct Mode {
+    const char* currentLevelKey;
+    const char* unlockKey;
+  };
+  static const Mode kModes[] = {{"busnextbutton", "UnlockLevel1"},
+                                {"busparkingnextbutton", "UnlockLevel2"},
+                                {"nextbutton", "UnlockLevel3"},
+                                {"nextbuttonparking", "UnlockLevel4"}};
+  const long long type = prefs.getInt("RewardType");
+  if (type == 1) {
+    prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 100);
+    return;
+  }
+  const long long levelType = prefs.getInt("levelType");
+  if ((type != 2 && type != 3) || levelType < 1 || levelType > 4) return;
+  const Mode& m = kModes[levelType - 1];
+  if (type == 2) {
+    const long long next = prefs.getInt(m.currentLevelKey) + 1;
+    if (prefs.getInt(m.unlockKey) < next) prefs.setInt(m.unlockKey, next);
+    prefs.setInt(m.currentLevelKey, next);
+  } else {
+    prefs.setInt(m.unlockKey, prefs.getInt(m.unlockKey) + 1);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

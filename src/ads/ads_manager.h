@@ -172,7 +172,7 @@ class AdsManager : public engine::Script {
   bool adsRemoved() const;
   // The id a full-screen request of that format uses.
   std::string requestId(const std::string& setting, const char* testId) const;
-  // The coins reward of both rewarded formats.
+  // The reward of both rewarded formats, by the stored reward code.
   void grantReward();
   // Steps 2 to 5 of every banner show.
   void placeBanner(adsdk::AdSizeKind size, adsdk::AdPosition position, const std::string& idSetting);

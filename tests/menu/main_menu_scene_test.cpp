@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/rewarded_ad_system.h"
 #include "menu/level_selection.h"
 #include "menu/menu_fixture.h"
 #include "menu/ui_manager.h"
@@ -129,7 +130,8 @@ TEST_F(MainMenuSceneTest, EveryButtonAPlayerCanSeeDoesSomething) {
   std::vector<std::string> dead;
   eng().forEachObject([&](engine::Object& o) {
     for (auto* b : o.getComponents<engine::Button>()) {
-      bool bound = !b->onClick.bindings.empty();
+      // A reward button binds its own press on its first frame.
+      bool bound = !b->onClick.bindings.empty() || o.getComponent<RewardedAdSystem>();
       for (const auto& binding : b->onClick.bindings) bound = bound && binding.target;
       // A button left without bindings waits hidden for its feature (the paint buttons).
       if (!bound && o.activeSelf()) dead.push_back(o.path());

@@ -60,6 +60,16 @@ class MenuByMouseTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) stepFrame(*session_, presenter_, kWidth, kHeight, kFrameStep);
   }
 
+  // An ad break in the way (a panel counting down, an interstitial): waited out, the ad closed
+  // as a player closes it.
+  void sitThroughAdBreak() {
+    for (int i = 0; i < 400; ++i) {
+      if (presenter_.view(session_->ads())) presenter_.close(session_->ads());
+      else if (!on("Canvas/NewLoadingPanel") && !on("Canvas/adsLoadPanel")) return;
+      frames(1);
+    }
+    ADD_FAILURE() << "the ad break did not end";
+  }
   bool on(const std::string& path) {
     engine::Object* o = e().findByPath(path);
     return o && o->activeInHierarchy();
@@ -149,6 +159,8 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
 
   click("Canvas/MainMenu/Quit");
   ASSERT_TRUE(on("Canvas/QuitPanel"));
+  ASSERT_TRUE(on("Canvas/adsLoadPanel"));  // the question comes with an ad break
+  sitThroughAdBreak();
   click("Canvas/QuitPanel/Box/No");
   ASSERT_FALSE(on("Canvas/QuitPanel"));
 
@@ -194,9 +206,11 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
 
   // Both bus level lists and back; then back to the vehicle type.
   click("Canvas/BusModesSelection/Driving");
+  sitThroughAdBreak();
   ASSERT_TRUE(on("Canvas/BusDrivingLevels/Levels"));
   click("Canvas/BusDrivingLevels/Levels/Back");
   click("Canvas/BusModesSelection/Parking");
+  sitThroughAdBreak();
   ASSERT_TRUE(on("Canvas/BusParkingLevels/Levels"));
   click("Canvas/BusParkingLevels/Levels/Back");
   click("Canvas/BusModesSelection/Back");
@@ -221,9 +235,11 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   click("Canvas/CarVariantShowroom/Panel/BottomBar/Back");
   ASSERT_TRUE(on("Canvas/CarModesPanel"));
   click("Canvas/CarModesPanel/Driving");
+  sitThroughAdBreak();
   ASSERT_TRUE(on("Canvas/CarDrivingLevels/Levels"));
   click("Canvas/CarDrivingLevels/Levels/Back");
   click("Canvas/CarModesPanel/Parking");
+  sitThroughAdBreak();
   ASSERT_TRUE(on("Canvas/CarParkingLevels/Levels"));
   click("Canvas/CarParkingLevels/Levels/Level0");
   ASSERT_TRUE(on("Canvas/CarParkingLevels/Loading"));
