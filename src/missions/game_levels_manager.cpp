@@ -27,6 +27,24 @@ const GameLevelsManager::Row GameLevelsManager::kDispatch[] = {
     {"obstacletrigger", &GameLevelsManager::obstacleTrigger},
     {"busparkinglevelend", &GameLevelsManager::busParkingLevelEnd},
     {"busparkingareaon", &GameLevelsManager::busParkingAreaOn},
+    {"busdlvl2", &GameLevelsManager::busdlvl2},
+    {"busdlvl2task2", &GameLevelsManager::busdlvl2task2},
+    {"busdlevel1task1", &GameLevelsManager::busdlevel1task1},
+    {"busdlevel1task2", &GameLevelsManager::busdlevel1task2},
+    {"busdlevel3task1", &GameLevelsManager::busdlevel3task1},
+    {"busdlevel3task2", &GameLevelsManager::busdlevel3task2},
+    {"busdlevel4task1", &GameLevelsManager::busdlevel4task1},
+    {"busdlevel4task2", &GameLevelsManager::busdlevel4task2},
+    {"busdlevel5task1", &GameLevelsManager::busdlevel5task1},
+    {"busdlevel5task2", &GameLevelsManager::busdlevel5task2},
+    // 18-27: the car runs' tasks.
+    {"ObjectivePanel", &GameLevelsManager::objectivePanel},
+    {"Task1", &GameLevelsManager::task1},
+    {"Task2", &GameLevelsManager::task2},
+    {"Task3", &GameLevelsManager::task3},
+    // 32: the car runs' "Task3CarDrivng".
+    {"LastLevel", &GameLevelsManager::lastLevel},
+    {"LevelEnd", &GameLevelsManager::levelEnd},
 };
 
 namespace {
@@ -206,7 +224,202 @@ void GameLevelsManager::levelCompleteReward(RewardMode mode) {
   prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
 }
 
+// ---- bus routes ----
+
+void GameLevelsManager::handViewTo(engine::ObjectRef& camera) {
+  off(DriveCanvas), off(DriveCamera);
+  on(camera);
+}
+
+void GameLevelsManager::busdlvl2(engine::Object& marker) {
+  stopBusAt(*Lvl2Location1);
+  off(idleCharLevl1Bus);
+  on(MoveCharLevl1Bus), on(Drop2Level2Bus);
+  handViewTo(Cambuslevel2Task1);
+  marker.setActive(false);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlvl2task2(engine::Object& marker) {
+  stopBusAt(*Lvl2Location2);
+  on(MoveChharLevl1BusTask2), on(Drop3Level2Bus);
+  marker.setActive(false);
+  startSequence("BusDLevel1Task2", BusDLevel1Task2());
+  off(DriveCamera), off(DriveCanvas);
+  on(CamBuslevel2task2);
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel1task1(engine::Object& marker) {
+  stopBusAt(*Lvl1Location1);
+  off(idlecharclevl2bus);
+  on(pickLevel2Bus), on(Drop2Level1Buys);
+  marker.setActive(false);
+  on(CameraBusLevel1);
+  off(DriveCamera), off(DriveCanvas);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel1task2(engine::Object& marker) {
+  stopBusAt(*Lvl1Location2);
+  on(droplevel1bus), on(Drop3Level1Bus);
+  marker.setActive(false);
+  handViewTo(CamBuslevel1task2);
+  startSequence("BusDLevel1Task2", BusDLevel1Task2());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel3task1(engine::Object& marker) {
+  stopBusAt(*Lvl3Location1);
+  off(Lvl3Location1), on(Lvl3Location2);
+  off(idleLevel3bus);
+  on(pickLevel3Bus), on(pick2level3Bus);
+  marker.setActive(false);
+  handViewTo(Cambuslevel3Task1);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+// The marker itself stays; the route's markers are switched instead.
+void GameLevelsManager::busdlevel3task2(engine::Object&) {
+  stopBusAt(*Lvl3Location2);
+  off(Lvl3Location1), off(Lvl3Location2);
+  on(Lvl3Location3), on(dropLevel3bus);
+  handViewTo(CamBuslevel3task2);
+  startSequence("BusDLevel1Task2", BusDLevel1Task2());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel4task1(engine::Object& marker) {
+  stopBusAt(*Lvl4Task1);
+  off(Lvl4Task1), on(Lvl4Task3);
+  off(idelLevel4Bus);
+  on(picklevel4Bus), on(drop2level4Bus);
+  marker.setActive(false);
+  handViewTo(Cambuslevel4Task1);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+// Level 4's second stop is closed by the pick-up sequence.
+void GameLevelsManager::busdlevel4task2(engine::Object& marker) {
+  stopBusAt(*Lvl4Task3);
+  off(Lvl4Task1), off(Lvl4Task3);
+  on(Lvl4Task4);
+  off(idelLevel4Bus);
+  on(picklevel4Bus), on(DropLevel4Bus);
+  marker.setActive(false);
+  handViewTo(Cambuslevel4task2);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel5task1(engine::Object& marker) {
+  stopBusAt(*Lvl5Task1);
+  off(idelLevel5Bus);
+  on(picklevel5Bus);
+  marker.setActive(false);
+  handViewTo(Cambuslevel5Task1);
+  startSequence("BusDLevel1", BusDLevel1());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::busdlevel5task2(engine::Object& marker) {
+  stopBusAt(*Lvl5Task2);
+  on(DropLevel5Bus), on(Drop2Level5Bus);
+  marker.setActive(false);
+  handViewTo(Cambuslevel5task2);
+  startSequence("BusDLevel1Task2", BusDLevel1Task2());
+  startSequence("BusDoor", BusDoor());
+}
+
+void GameLevelsManager::objectivePanel(engine::Object& marker) {
+  on(ObjectivePanel1);
+  marker.setActive(false);
+}
+
+// Task1, Task2 and Task3 switch the markers of several levels; only the level played shows.
+void GameLevelsManager::task1(engine::Object&) {
+  off(Lvl2Location1), on(Lvl2Location2);
+  off(Lvl4Task1), on(Lvl4Task3);
+  off(Lvl5Task1), on(Lvl5Task2);
+  off(CarDrivingLvl4Task1), on(CarDrivingLvl4Task2);
+}
+
+void GameLevelsManager::task2(engine::Object&) {
+  off(Lvl1Location1), off(Lvl1Location2);
+  on(Lvl1Location3);
+  off(Lvl2Location1), off(Lvl2Location2);
+  on(Lvl2Location3);
+  off(Lvl5Task1), off(Lvl5Task2);
+  on(Lvl5Task3);
+}
+
+void GameLevelsManager::task3(engine::Object& marker) {
+  off(Lvl1Location1), off(Lvl1Location2), off(Lvl1Location3);
+  off(Lvl2Location1), off(Lvl2Location2), off(Lvl2Location3);
+  off(Lvl5Task1), off(Lvl5Task2);
+  on(Lvl5Task3);
+  off(DriveCamera);
+  on(FininshCam);
+  bodyOf(selectedBus()).isKinematic = true;
+  startSequence("Level2", Level2());
+  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
+}
+
+void GameLevelsManager::lastLevel(engine::Object&) { on(LastWinPanel); }
+
+void GameLevelsManager::levelEnd(engine::Object&) {
+  off(Lvl3Location3), off(Lvl4Task4);
+  startSequence("Level2", Level2());
+}
+
+// A stop is closed in real time: a paused game still gives the bus back.
+engine::Sequence GameLevelsManager::BusDLevel1() {
+  co_await engine::waitRealSeconds(4);
+  off(Lvl1Location1), on(Lvl1Location2);
+  on(DriveCanvas), on(DriveCamera);
+  off(Cambuslevel2Task1), off(Cambuslevel3Task1), off(Cambuslevel4Task1), off(Cambuslevel5Task1);
+  on(ObjectivePanel2);
+  off(MoveCharLevl1Bus), off(pickLevel2Bus), off(Drop2Level1Buys), off(pickLevel3Bus), off(picklevel4Bus);
+  off(picklevel5Bus), off(drop2level4Bus), off(Drop2Level2Bus), off(pick2level3Bus);
+  bodyOf(selectedBus()).isKinematic = false;
+}
+
+engine::Sequence GameLevelsManager::BusDLevel1Task2() {
+  co_await engine::waitRealSeconds(4);
+  bodyOf(selectedBus()).isKinematic = false;
+  off(MoveChharLevl1BusTask2), off(droplevel1bus), off(dropLevel3bus), off(DropLevel4Bus), off(DropLevel5Bus);
+  on(Drop3Level1Bus);
+  off(Drop3Level2Bus), off(Drop2Level5Bus), off(Drop2Level2Bus);
+  on(DriveCanvas), on(DriveCamera);
+  off(CamBuslevel1task2), off(CamBuslevel2task2), off(CamBuslevel3task2), off(Cambuslevel4task2), off(Cambuslevel5task2);
+  on(ObjectivePanel3);
+}
+
+engine::Sequence GameLevelsManager::BusDoor() {
+  co_await engine::waitRealSeconds(5.25);
+  auto* door = Bus3Door->getComponent<engine::AnimationController>();
+  if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
+  door->setEnabled(false);
+}
+
+engine::Sequence GameLevelsManager::Level2() {
+  GamePlayManager* found = engine().findFirst<GamePlayManager>();
+  if (!found) throw engine::MissingReference("the game-scene controller (GamePlayManager)");
+  on(found->NewLoadingPanel);
+  co_await engine::waitSeconds(0.1);
+  levelCompleteReward(RewardMode::BusDriving);
+}
+
 // ---- buttons ----
+
+void GameLevelsManager::CloseObjectivePanel() {
+  off(ObjectivePanel1), off(ObjectivePanel2), off(ObjectivePanel3);
+}
+
 
 // Both confirm buttons release both vehicle kinds, whichever mode is played.
 void GameLevelsManager::OkayButton() {
@@ -268,6 +481,7 @@ void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
       .op("OkayButtonBus", &G::OkayButtonBus)
       .op("ParkingReplayButton", &G::ParkingReplayButton)
       .op("HomeButton", &G::HomeButton)
+      .op("CloseObjectivePanel", &G::CloseObjectivePanel)
       .op("Active_Player", &G::Active_Player)
       .op("Active_Car", &G::Active_Car);
 }

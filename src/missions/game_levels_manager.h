@@ -67,6 +67,7 @@ class GameLevelsManager : public engine::Script {
   // Buttons.
   void OkayButton();
   void OkayButtonBus();
+  void CloseObjectivePanel();
   void ParkingReplayButton();
   void HomeButton();
 
@@ -103,6 +104,32 @@ class GameLevelsManager : public engine::Script {
   void obstacleTrigger(engine::Object& marker);
   void busParkingLevelEnd(engine::Object& marker);
   void busParkingAreaOn(engine::Object& marker);
+
+  // The bus routes' steps, in dispatch order: the stops of the five levels, then the route's
+  // own markers.
+  void busdlvl2(engine::Object& marker);
+  void busdlvl2task2(engine::Object& marker);
+  void busdlevel1task1(engine::Object& marker);
+  void busdlevel1task2(engine::Object& marker);
+  void busdlevel3task1(engine::Object& marker);
+  void busdlevel3task2(engine::Object& marker);
+  void busdlevel4task1(engine::Object& marker);
+  void busdlevel4task2(engine::Object& marker);
+  void busdlevel5task1(engine::Object& marker);
+  void busdlevel5task2(engine::Object& marker);
+  void objectivePanel(engine::Object& marker);
+  void task1(engine::Object& marker);
+  void task2(engine::Object& marker);
+  void task3(engine::Object& marker);
+  void lastLevel(engine::Object& marker);
+  void levelEnd(engine::Object& marker);
+  // The stop camera takes over from the follow view and the driving controls.
+  void handViewTo(engine::ObjectRef& camera);
+
+  engine::Sequence BusDLevel1();
+  engine::Sequence BusDLevel1Task2();
+  engine::Sequence BusDoor();
+  engine::Sequence Level2();
 
   engine::Sequence TPSCamera();
   engine::Sequence ParkingLose();
