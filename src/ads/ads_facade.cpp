@@ -5,15 +5,9 @@
 
 namespace stopline {
 
-namespace {
-AdsManager& ads() {
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  return *AdsManager::instance;
-}
-}  // namespace
 
 #define STOPLINE_FORWARD(name) \
-  void ADS::name() { ads().name(); }
+  void ADS::name() { AdsManager::live().name(); }
 STOPLINE_ADS_FACADE(STOPLINE_FORWARD)
 #undef STOPLINE_FORWARD
 

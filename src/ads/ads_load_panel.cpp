@@ -8,23 +8,17 @@
 
 namespace stopline {
 
-namespace {
-AdsManager& ads() {
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  return *AdsManager::instance;
-}
-}  // namespace
 
 void AdsLoadPanel::onActivate() { startSequence("adBreak", adBreak()); }
 
 engine::Sequence AdsLoadPanel::adBreak() {
   const std::string scene = engine().activeSceneName();
   // Without an ad manager the break still closes its panel on time.
-  engine().guard(this, "sequence adBreak", [] { ads().hideAllAdmobBanners(); });
+  engine().guard(this, "sequence adBreak", [] { AdsManager::live().hideAllAdmobBanners(); });
   co_await engine::waitSeconds(1);
   engine().guard(this, "sequence adBreak", [] {
-    ads().showAdmobInterstitial();
-    ads().showAdMobRectangleBannerBottomLeft();
+    AdsManager::live().showAdmobInterstitial();
+    AdsManager::live().showAdMobRectangleBannerBottomLeft();
   });
   co_await engine::waitSeconds(1);
   if (scene == "MainMenu") UIManager::Instance.live().adsLoadPanel->setActive(false);

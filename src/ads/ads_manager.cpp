@@ -1,5 +1,7 @@
 #include "ads/ads_manager.h"
 
+#include "platform/engine/errors.h"
+
 #include <utility>
 
 #include "platform/engine/engine.h"
@@ -11,6 +13,11 @@ namespace stopline {
 using adsdk::AdRequest;
 
 engine::Ref<AdsManager> AdsManager::instance;
+
+AdsManager& AdsManager::live() {
+  if (!instance) throw engine::MissingReference("AdsManager.instance");
+  return *instance;
+}
 
 AdsManager::~AdsManager() {
   // The banners belong to their slots: they leave the screen with the manager.

@@ -39,6 +39,9 @@ class AdsManager : public engine::Script {
 
   // The live manager; reads empty once it is destroyed.
   static engine::Ref<AdsManager> instance;
+  // The live manager for a script's step: throws the missing-reference error (the step stops
+  // there, with one error line) when there is none.
+  static AdsManager& live();
 
   ~AdsManager() override;
 

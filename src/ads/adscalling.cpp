@@ -13,8 +13,7 @@ void adscalling::adscall() {
 }
 
 void adscalling::rewardedadcall() {
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  AdsManager::instance->rewardshow();
+  AdsManager::live().rewardshow();
 }
 
 STOPLINE_REGISTER_SCRIPT(adscalling)

@@ -20,15 +20,9 @@ const BannerSceneKind OnlyDisablingBottomBanners::Kind{
 const BannerSceneKind RectangleBannerLeftBottom::Kind{
     {&M::showAdMobRectangleBannerBottomLeft}, {&M::hideAdmobBottomLeftBanner}, true};
 
-namespace {
-AdsManager& ads() {
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  return *AdsManager::instance;
-}
-}  // namespace
 
 void BannerSceneScript::onActivate() {
-  for (auto step : kind_.onShow) (ads().*step)();
+  for (auto step : kind_.onShow) (AdsManager::live().*step)();
   if (kind_.hidesMap) {
     if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
     GamePlayManager::instance->MapCanvas->setActive(false);
@@ -36,7 +30,7 @@ void BannerSceneScript::onActivate() {
 }
 
 void BannerSceneScript::onDeactivate() {
-  for (auto step : kind_.onHide) (ads().*step)();
+  for (auto step : kind_.onHide) (AdsManager::live().*step)();
 }
 
 STOPLINE_REGISTER_SCRIPT(LeftRightBottomBanners)

@@ -8,16 +8,10 @@
 
 namespace stopline {
 
-namespace {
-AdsManager& ads() {
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  return *AdsManager::instance;
-}
-}  // namespace
 
 void mainmenumanager::onActivate() {
   engine().guard(this, "activation", [] {
-    AdsManager& a = ads();
+    AdsManager& a = AdsManager::live();
     a.hideAllAdmobBanners();
     a.showAdMobBannerTopLeft();
     a.showAdMobRectangleBannerTopRight();
@@ -39,10 +33,10 @@ engine::Sequence mainmenumanager::adBreak() {
       return;
     }
     switch (network->AdNetwork) {
-      case adscalling::AdType::Admobthenother: ads().showAdmobInterstitialThenOther(); break;
-      case adscalling::AdType::Otherthenadmob: ads().showOtherThenAdmobInterstitial(); break;
-      case adscalling::AdType::AdmobONLY: ads().showAdmobInterstitial(); break;
-      case adscalling::AdType::OtherONLY: ads().showOther(); break;
+      case adscalling::AdType::Admobthenother: AdsManager::live().showAdmobInterstitialThenOther(); break;
+      case adscalling::AdType::Otherthenadmob: AdsManager::live().showOtherThenAdmobInterstitial(); break;
+      case adscalling::AdType::AdmobONLY: AdsManager::live().showAdmobInterstitial(); break;
+      case adscalling::AdType::OtherONLY: AdsManager::live().showOther(); break;
     }
   });
   co_await engine::waitRealSeconds(1);
@@ -52,7 +46,7 @@ engine::Sequence mainmenumanager::adBreak() {
 }
 
 void mainmenumanager::onDeactivate() {
-  engine().guard(this, "deactivation", [] { ads().hideAllAdmobBanners(); });
+  engine().guard(this, "deactivation", [] { AdsManager::live().hideAllAdmobBanners(); });
 }
 
 STOPLINE_REGISTER_SCRIPT(mainmenumanager)

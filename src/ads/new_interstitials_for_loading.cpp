@@ -22,8 +22,7 @@ engine::Sequence NewInterstitialsForLoading::countdown() {
   label().text = "1";
   // No ad, no harm: the panel still closes on time.
   engine().guard(this, "sequence countdown", [] {
-    if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-    AdsManager::instance->showAdmobInterstitial();
+    AdsManager::live().showAdmobInterstitial();
   });
   co_await engine::waitSeconds(1);
   object().setActive(false);

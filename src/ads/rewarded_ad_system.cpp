@@ -38,8 +38,7 @@ void RewardedAdSystem::FuelRefill() { reward("User filled fuel!", 4); }
 void RewardedAdSystem::reward(const std::string& line, int code) {
   engine::log::info(line);
   engine().prefs().setInt("RewardType", code);
-  if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-  AdsManager::instance->rewardshow();
+  AdsManager::live().rewardshow();
 }
 
 STOPLINE_REGISTER_SCRIPT(RewardedAdSystem)

@@ -45,19 +45,12 @@ vehicle::FollowCamera& followCameraOf(const engine::ObjectRef& holder, const cha
   return *camera;
 }
 
-engine::RigidBody& rigidBodyOf(engine::Object& vehicle) {
-  auto* body = vehicle.getComponent<engine::RigidBody>();
-  if (!body) throw engine::ScriptError(fmt::format("'{}' has no rigid body", vehicle.path()));
-  return *body;
-}
-
 }  // namespace
 
 void GamePlayManager::onCreate() {
   // The banner is the ad manager's business: without one the set-up goes on.
   engine().guard(this, "creation", [] {
-    if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-    AdsManager::instance->hideAdmobBottomLeftBanner();
+    AdsManager::live().hideAdmobBottomLeftBanner();
   });
 
   if (instance && instance.get() != this) engine().destroy(object());
@@ -204,14 +197,14 @@ void GamePlayManager::SettingPaanelOff() { off(SettingPanel); }
 // The scene is meant to hold at least six cars; with fewer, the ones there are freeze (a pause
 // that stopped half-way would leave the player frozen with no way to resume).
 void GamePlayManager::freezeVehicles(bool kinematic) {
-  if (BusParents->childCount() > 0) rigidBodyOf(BusParents->child(GlobalScript::Selected_Bus)).isKinematic = kinematic;
+  if (BusParents->childCount() > 0) engine::rigidBodyOf(BusParents->child(GlobalScript::Selected_Bus)).isKinematic = kinematic;
   const int cars = static_cast<int>(CarsParents->childCount());
   if (cars < 6)
     engine::log::errorf("GamePlayManager on '{}': CarsParents has {} cars, not the six a pause freezes; it freezes those",
                         object().path(), cars);
   for (int i = 0; i < 6 && i < cars; ++i) {
     engine::Object& car = CarsParents->child(i);
-    engine::RigidBody& body = rigidBodyOf(car);
+    engine::RigidBody& body = engine::rigidBodyOf(car);
     body.isKinematic = kinematic;
     engine::log::error("CarParent" + textForm(*CarsParents));
     engine::log::error("Trucks" + textForm(car));
@@ -242,8 +235,7 @@ void GamePlayManager::PausePanelResumeButton() { engine().loadScene("GameScene")
 
 void GamePlayManager::Home() {
   engine().guard(this, "Home", [] {
-    if (!AdsManager::instance) throw engine::MissingReference("AdsManager.instance");
-    AdsManager::instance->hideAdmobBottomLeftBanner();
+    AdsManager::live().hideAdmobBottomLeftBanner();
   });
   off(MapCanvas);
   startSequence("HomeInterstitial", HomeInterstitial());

@@ -1,6 +1,5 @@
 #include "game/parking_levels_senario.h"
 
-#include <fmt/format.h>
 
 #include "core/global_script.h"
 #include "game/parking_levels_manager.h"
@@ -11,18 +10,10 @@
 
 namespace stopline {
 
-namespace {
-engine::RigidBody& bodyOf(engine::Object& vehicle) {
-  auto* body = vehicle.getComponent<engine::RigidBody>();
-  if (!body) throw engine::ScriptError(fmt::format("'{}' has no rigid body", vehicle.path()));
-  return *body;
-}
-}  // namespace
-
 void ParkingLevelsSenario::onTriggerEnter(engine::Object& other) {
   if (other.tag() == "ParkingAreaOn") {
     ParkingObjectivePanel->setActive(true);
-    bodyOf(*Cars[GlobalScript::Selected_Taxi]).isKinematic = true;
+    engine::rigidBodyOf(*Cars[GlobalScript::Selected_Taxi]).isKinematic = true;
     other.setActive(false);
   }
   if (other.tag() == "carparkinglevelend") winpanelcarparking->setActive(true);
@@ -37,7 +28,7 @@ void ParkingLevelsSenario::onTriggerEnter(engine::Object& other) {
 
 // The bus is found in the same list as the cars, by the selected bus's number.
 void ParkingLevelsSenario::OkayButtonBus() {
-  bodyOf(*Cars[GlobalScript::Selected_Bus]).isKinematic = false;
+  engine::rigidBodyOf(*Cars[GlobalScript::Selected_Bus]).isKinematic = false;
   BusParkingarea->setActive(true);
   BusParkingObjectivePanel->setActive(false);
 }

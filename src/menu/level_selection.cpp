@@ -43,11 +43,6 @@ const LevelListKind CarParkingLevelSelection::Kind{
 
 namespace {
 
-AdsManager& adManager() {
-  AdsManager* ads = AdsManager::instance.get();
-  if (!ads) throw engine::MissingReference("AdsManager.instance");
-  return *ads;
-}
 
 }  // namespace
 
@@ -95,7 +90,7 @@ void LevelSelection::OpenLevel(int a) {
 
 engine::Sequence LevelSelection::Loading() {
   // The banner is the ad manager's business: without one the level still loads.
-  engine().guard(this, "sequence Loading", [] { adManager().showAdMobRectangleBannerBottomLeft(); });
+  engine().guard(this, "sequence Loading", [] { AdsManager::live().showAdMobRectangleBannerBottomLeft(); });
   co_await engine::waitSeconds(4.5);
   async = engine().loadSceneInBackground(2);
   if (!async) co_return;  // not in the scene list: the engine has said so

@@ -13,11 +13,6 @@ UIManager::InstanceRecord UIManager::Instance;
 
 namespace {
 
-AdsManager& adManager() {
-  AdsManager* ads = AdsManager::instance.get();
-  if (!ads) throw engine::MissingReference("AdsManager.instance");
-  return *ads;
-}
 
 // Each step of the menu's operations is one line, in the order the player sees it happen.
 void on(const engine::ObjectRef& object) { object->setActive(true); }
@@ -330,8 +325,8 @@ void UIManager::QuitGame() { engine().requestQuit(); }
 void UIManager::Links(std::string url) { engine::openUrl(url); }
 
 void UIManager::HideAddssss() {
-  adManager().hideAdmobBottomLeftBanner();
-  adManager().hideAdmobBottomRightBanner();
+  AdsManager::live().hideAdmobBottomLeftBanner();
+  AdsManager::live().hideAdmobBottomRightBanner();
 }
 
 void UIManager::ModeSelectionAds() {

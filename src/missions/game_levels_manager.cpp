@@ -52,12 +52,6 @@ namespace {
 void on(engine::ObjectRef& o) { o->setActive(true); }
 void off(engine::ObjectRef& o) { o->setActive(false); }
 
-engine::RigidBody& bodyOf(engine::Object& vehicle) {
-  auto* body = vehicle.getComponent<engine::RigidBody>();
-  if (!body) throw engine::ScriptError(fmt::format("'{}' has no rigid body", vehicle.path()));
-  return *body;
-}
-
 GamePlayManager& controller() {
   if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
   return *GamePlayManager::instance;
@@ -109,7 +103,7 @@ void GameLevelsManager::onFirstFrame() {
   engine().prefs().setInt("lifeline", 3);
   // Without the menu's choices (the scene started on its own) the vehicles stay as they are.
   if (UIManager::Instance.choices && UIManager::Instance->Vehicles == UIManager::VehicleSelection::Bus)
-    bodyOf(selectedBus()).isKinematic = false;
+    engine::rigidBodyOf(selectedBus()).isKinematic = false;
   startSequence("TPSCamera", TPSCamera());
 }
 
@@ -141,7 +135,7 @@ void GameLevelsManager::water(engine::Object&) {
 
 void GameLevelsManager::parkingAreaOn(engine::Object& marker) {
   on(ParkingObjectivePanel);
-  bodyOf(selectedCar()).isKinematic = true;
+  engine::rigidBodyOf(selectedCar()).isKinematic = true;
   marker.setActive(false);
 }
 
@@ -175,7 +169,7 @@ void GameLevelsManager::busParkingLevelEnd(engine::Object& marker) {
 
 void GameLevelsManager::busParkingAreaOn(engine::Object& marker) {
   on(BusParkingObjectivePanel);
-  bodyOf(selectedBus()).isKinematic = true;
+  engine::rigidBodyOf(selectedBus()).isKinematic = true;
   marker.setActive(false);
 }
 
@@ -364,7 +358,7 @@ void GameLevelsManager::task3(engine::Object& marker) {
   on(Lvl5Task3);
   off(DriveCamera);
   on(FininshCam);
-  bodyOf(selectedBus()).isKinematic = true;
+  engine::rigidBodyOf(selectedBus()).isKinematic = true;
   startSequence("Level2", Level2());
   if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
 }
@@ -385,12 +379,12 @@ engine::Sequence GameLevelsManager::BusDLevel1() {
   on(ObjectivePanel2);
   off(MoveCharLevl1Bus), off(pickLevel2Bus), off(Drop2Level1Buys), off(pickLevel3Bus), off(picklevel4Bus);
   off(picklevel5Bus), off(drop2level4Bus), off(Drop2Level2Bus), off(pick2level3Bus);
-  bodyOf(selectedBus()).isKinematic = false;
+  engine::rigidBodyOf(selectedBus()).isKinematic = false;
 }
 
 engine::Sequence GameLevelsManager::BusDLevel1Task2() {
   co_await engine::waitRealSeconds(4);
-  bodyOf(selectedBus()).isKinematic = false;
+  engine::rigidBodyOf(selectedBus()).isKinematic = false;
   off(MoveChharLevl1BusTask2), off(droplevel1bus), off(dropLevel3bus), off(DropLevel4Bus), off(DropLevel5Bus);
   on(Drop3Level1Bus);
   off(Drop3Level2Bus), off(Drop2Level5Bus), off(Drop2Level2Bus);
@@ -423,15 +417,15 @@ void GameLevelsManager::CloseObjectivePanel() {
 
 // Both confirm buttons release both vehicle kinds, whichever mode is played.
 void GameLevelsManager::OkayButton() {
-  bodyOf(selectedBus()).isKinematic = false;
-  bodyOf(selectedCar()).isKinematic = false;
+  engine::rigidBodyOf(selectedBus()).isKinematic = false;
+  engine::rigidBodyOf(selectedCar()).isKinematic = false;
   on(Parkingarea);
   off(ParkingObjectivePanel);
 }
 
 void GameLevelsManager::OkayButtonBus() {
-  bodyOf(selectedBus()).isKinematic = false;
-  bodyOf(selectedCar()).isKinematic = false;
+  engine::rigidBodyOf(selectedBus()).isKinematic = false;
+  engine::rigidBodyOf(selectedCar()).isKinematic = false;
   on(BusParkingarea);
   off(BusParkingObjectivePanel);
 }
@@ -458,7 +452,7 @@ void GameLevelsManager::Active_Car() {
 void GameLevelsManager::stopBusAt(engine::Object& marker) {
   PlayerPos = marker.child(0).ref();
   Active_Player();
-  bodyOf(selectedBus()).isKinematic = true;
+  engine::rigidBodyOf(selectedBus()).isKinematic = true;
   auto* door = Bus3Door->getComponent<engine::AnimationController>();
   if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
   door->setEnabled(true);
@@ -467,7 +461,7 @@ void GameLevelsManager::stopBusAt(engine::Object& marker) {
 void GameLevelsManager::stopCarAt(engine::Object& marker) {
   PlayerPos = marker.child(0).ref();
   Active_Car();
-  bodyOf(selectedCar()).isKinematic = true;
+  engine::rigidBodyOf(selectedCar()).isKinematic = true;
 }
 
 void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {

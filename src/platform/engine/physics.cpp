@@ -575,6 +575,12 @@ std::vector<std::string> TriggerVolume::checkSize(const WrittenComponent& c) {
 STOPLINE_REGISTER_COMPONENT(TriggerVolume)
 STOPLINE_REGISTER_COMPONENT(BoxCollider)
 STOPLINE_REGISTER_COMPONENT(GroundPlane)
+RigidBody& rigidBodyOf(Object& vehicle) {
+  auto* body = vehicle.getComponent<RigidBody>();
+  if (!body) throw ScriptError("'" + vehicle.path() + "' has no rigid body");
+  return *body;
+}
+
 STOPLINE_REGISTER_COMPONENT(RigidBody)
 
 PhysicsWorld& installPhysics(Engine& engine) {

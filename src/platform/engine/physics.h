@@ -84,6 +84,10 @@ class RigidBody : public Component {
   }
 };
 
+// The rigid body of a vehicle a script's step holds or releases: throws a script error naming
+// the object when it has none (the step stops there, with one error line).
+RigidBody& rigidBodyOf(Object& vehicle);
+
 // What a ray hit.
 struct RayHit {
   Object* object = nullptr;  // the body's object, or the collider's for scenery
