@@ -37,12 +37,21 @@ const GameLevelsManager::Row GameLevelsManager::kDispatch[] = {
     {"busdlevel4task2", &GameLevelsManager::busdlevel4task2},
     {"busdlevel5task1", &GameLevelsManager::busdlevel5task1},
     {"busdlevel5task2", &GameLevelsManager::busdlevel5task2},
-    // 18-27: the car runs' tasks.
+    {"cardlevel1task1", &GameLevelsManager::cardlevel1task1},
+    {"cardlevel1task2", &GameLevelsManager::cardlevel1task2},
+    {"cardlevel2task1", &GameLevelsManager::cardlevel2task1},
+    {"cardlevel2task2", &GameLevelsManager::cardlevel2task2},
+    {"cardlevel3task1", &GameLevelsManager::cardlevel3task1},
+    {"cardlevel3task2", &GameLevelsManager::cardlevel3task2},
+    {"cardlevel4task1", &GameLevelsManager::cardlevel4task1},
+    {"cardlevel4task2", &GameLevelsManager::cardlevel4task2},
+    {"cardlevel5task1", &GameLevelsManager::cardlevel5task1},
+    {"cardlevel5task2", &GameLevelsManager::cardlevel5task2},
     {"ObjectivePanel", &GameLevelsManager::objectivePanel},
     {"Task1", &GameLevelsManager::task1},
     {"Task2", &GameLevelsManager::task2},
     {"Task3", &GameLevelsManager::task3},
-    // 32: the car runs' "Task3CarDrivng".
+    {"Task3CarDrivng", &GameLevelsManager::task3CarDrivng},
     {"LastLevel", &GameLevelsManager::lastLevel},
     {"LevelEnd", &GameLevelsManager::levelEnd},
 };
@@ -406,6 +415,192 @@ engine::Sequence GameLevelsManager::Level2() {
   on(found->NewLoadingPanel);
   co_await engine::waitSeconds(0.1);
   levelCompleteReward(RewardMode::BusDriving);
+}
+
+// ---- cargo runs ----
+
+void GameLevelsManager::cardlevel1task1(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl1Task1);
+  on(idleLoaderlvl1);
+  off(CarDrivingLvl1Task1), on(CarDrivingLvl1Task2);
+  marker.setActive(false);
+  on(Cargolugage);
+  off(DriveCamera), off(DriveCanvas);
+  on(CargoCamlvl1task1);
+  startSequence("CarDelayTask1", CarDelayTask1());
+  startSequence("lugageonoff", lugageonoff());
+  startSequence("LoaderTask1Off", LoaderTask1Off());
+  startSequence("CargoCutCamoff", CargoCutCamoff());
+}
+
+void GameLevelsManager::cardlevel1task2(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl1Task2);
+  marker.setActive(false);
+  off(Cargolugage), on(lifter2lugage);
+  off(DriveCanvas), off(DriveCamera);
+  on(CargoCamlvl1task2), on(Loaderlvl1task2);
+  startSequence("CarDelayTask2", CarDelayTask2());
+}
+
+void GameLevelsManager::cardlevel2task1(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl2Task1);
+  off(CarDrivingLvl2Task1), on(CarDrivingLvl2Task2);
+  marker.setActive(false);
+  off(DecoLugage);
+  on(Lifter1), on(CargoLugagelvl2);
+  off(DriveCanvas), off(DriveCamera);
+  on(CargoCamlvl2task1);
+  startSequence("CarDelayTask1", CarDelayTask1());
+  startSequence("LoaderTask1Off", LoaderTask1Off());
+}
+
+// Level 2's delivery also starts the reward at once; its later starts pay nothing more.
+void GameLevelsManager::cardlevel2task2(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl2Task2);
+  off(CargoLugagelvl2), off(CarDrivingLvl2Task1), off(CarDrivingLvl2Task2);
+  marker.setActive(false);
+  on(Lifter2);
+  off(DriveCanvas), off(DriveCamera);
+  on(CargoCamlvl2task2);
+  startSequence("AnimationCargotask2", AnimationCargotask2());
+  startSequence("CarDelayTask2", CarDelayTask2());
+  startSequence("LoaderTask2Off", LoaderTask2Off());
+  startCargoReward();
+}
+
+void GameLevelsManager::cardlevel3task1(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl3Task1);
+  off(CarDrivingLvl3Task1), on(CarDrivingLvl3Task2);
+  marker.setActive(false);
+  off(DecoLugagelevel3);
+  on(Cargolugagelvl3), on(Lifter1level3);
+  off(DriveCanvas), off(DriveCamera);
+  on(CargoCamlvl3task1);
+  startSequence("CarDelayTask1", CarDelayTask1());
+  startSequence("LoaderTask1Off", LoaderTask1Off());
+}
+
+void GameLevelsManager::cardlevel3task2(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl3Task2);
+  off(CarDrivingLvl3Task1), off(CarDrivingLvl3Task2);
+  marker.setActive(false);
+  on(CargoCamlvl3task2);
+  off(DriveCanvas), off(DriveCamera);
+  on(Lifter2level3);
+  startSequence("AnimationCargotask2", AnimationCargotask2());
+  startSequence("CarDelayTask2", CarDelayTask2());
+}
+
+void GameLevelsManager::cardlevel4task1(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl4Task1);
+  off(CarDrivingLvl4Task1), on(CarDrivingLvl4Task2);
+  marker.setActive(false);
+  off(DecoLugagelevel4);
+  on(Cargolugagelvl4), on(Lifter1level4), on(CargoCamlvl4task1);
+  off(DriveCanvas), off(DriveCamera);
+  startSequence("CarDelayTask1", CarDelayTask1());
+  startSequence("LoaderTask1Off", LoaderTask1Off());
+}
+
+void GameLevelsManager::cardlevel4task2(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl4Task2);
+  marker.setActive(false);
+  on(CargoCamlvl4task2);
+  off(DriveCanvas), off(DriveCamera);
+  on(Lifter2level4);
+  startSequence("CarDelayTask2", CarDelayTask2());
+  startSequence("AnimationCargotask2", AnimationCargotask2());
+}
+
+void GameLevelsManager::cardlevel5task1(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl5Task1);
+  off(CarDrivingLvl5Task1), on(CarDrivingLvl5Task2);
+  marker.setActive(false);
+  off(DecoLugagelevel5);
+  on(Cargolugagelvl5), on(Lifter1level5), on(CargoCamlvl5task1);
+  off(DriveCanvas), off(DriveCamera);
+  startSequence("CarDelayTask1", CarDelayTask1());
+  startSequence("LoaderTask1Off", LoaderTask1Off());
+}
+
+void GameLevelsManager::cardlevel5task2(engine::Object& marker) {
+  stopCarAt(*CarDrivingLvl5Task2);
+  marker.setActive(false);
+  on(CargoCamlvl5task2);
+  off(DriveCanvas), off(DriveCamera);
+  on(Lifter2level5);
+  startSequence("CarDelayTask2", CarDelayTask2());
+  startSequence("AnimationCargotask2", AnimationCargotask2());
+}
+
+void GameLevelsManager::task3CarDrivng(engine::Object& marker) {
+  startSequence("TruckDrivingComplete", TruckDrivingComplete());
+  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
+}
+
+// The cargo cut-scenes wait in real time: they complete while the game stands still.
+engine::Sequence GameLevelsManager::CarDelayTask1() {
+  co_await engine::waitRealSeconds(5.4);
+  engine::rigidBodyOf(selectedCar()).isKinematic = false;
+  off(CargoCamlvl1task1), off(CargoCamlvl2task1), off(CargoCamlvl3task1), off(CargoCamlvl4task1), off(CargoCamlvl5task1);
+}
+
+engine::Sequence GameLevelsManager::lugageonoff() {
+  co_await engine::waitRealSeconds(1);
+  off(picklugage);
+}
+
+engine::Sequence GameLevelsManager::LoaderTask1Off() {
+  co_await engine::waitRealSeconds(5.2);
+  on(DriveCanvas), on(DriveCamera);
+  off(idleLoaderlvl1), off(Lifter1), off(Lifter1level3), off(Lifter1level4), off(Lifter1level5);
+}
+
+engine::Sequence GameLevelsManager::CargoCutCamoff() {
+  co_await engine::waitSeconds(5.25);
+  off(CargoCamlvl1task2);
+}
+
+engine::Sequence GameLevelsManager::CarDelayTask2() {
+  co_await engine::waitRealSeconds(5.31);
+  off(CarDrivingLvl1Task1), off(CarDrivingLvl1Task2), off(CarDrivingLvl2Task1), off(CarDrivingLvl2Task2);
+  off(CarDrivingLvl3Task1), off(CarDrivingLvl3Task2), off(CarDrivingLvl4Task1), off(CarDrivingLvl4Task2);
+  off(CarDrivingLvl5Task1), off(CarDrivingLvl5Task2);
+  on(DriveCanvas), on(DriveCamera);
+  off(lifter2lugage), off(Loaderlvl1task2), off(Lifter2), off(Lifter2level4), off(Lifter2level5);
+  startCargoReward();
+}
+
+engine::Sequence GameLevelsManager::LoaderTask2Off() {
+  co_await engine::waitRealSeconds(5.31);
+  on(DriveCanvas), on(DriveCamera);
+  off(lifter2lugage), off(Loaderlvl1task2), off(Lifter2), off(Lifter2level4), off(Lifter2level5);
+  startCargoReward();
+}
+
+engine::Sequence GameLevelsManager::AnimationCargotask2() {
+  co_await engine::waitRealSeconds(5.31);
+  off(CargoCamlvl2task2), off(Lifter2), off(Cargolugagelvl3), off(Lifter2level3);
+  on(DriveCamera);
+  off(CargoCamlvl3task2), off(Cargolugagelvl4), off(CargoCamlvl5task2), off(Cargolugagelvl5);
+}
+
+void GameLevelsManager::startCargoReward() {
+  if (cargoRewardStarted_) return;
+  cargoRewardStarted_ = true;
+  startSequence("WinPanelCargoDriving", WinPanelCargoDriving());
+}
+
+engine::Sequence GameLevelsManager::WinPanelCargoDriving() {
+  on(controller().NewLoadingPanel);
+  co_await engine::waitSeconds(0.1);
+  levelCompleteReward(RewardMode::CarDriving);
+}
+
+// A level that ends here shows the win panel only: no progress, no coins, no ad break.
+engine::Sequence GameLevelsManager::TruckDrivingComplete() {
+  co_await engine::waitSeconds(0.5);
+  on(winpanelcardriving);
 }
 
 // ---- buttons ----

@@ -123,6 +123,18 @@ class GameLevelsManager : public engine::Script {
   void task3(engine::Object& marker);
   void lastLevel(engine::Object& marker);
   void levelEnd(engine::Object& marker);
+  // The cargo runs' steps, in dispatch order.
+  void cardlevel1task1(engine::Object& marker);
+  void cardlevel1task2(engine::Object& marker);
+  void cardlevel2task1(engine::Object& marker);
+  void cardlevel2task2(engine::Object& marker);
+  void cardlevel3task1(engine::Object& marker);
+  void cardlevel3task2(engine::Object& marker);
+  void cardlevel4task1(engine::Object& marker);
+  void cardlevel4task2(engine::Object& marker);
+  void cardlevel5task1(engine::Object& marker);
+  void cardlevel5task2(engine::Object& marker);
+  void task3CarDrivng(engine::Object& marker);
   // The stop camera takes over from the follow view and the driving controls.
   void handViewTo(engine::ObjectRef& camera);
 
@@ -130,6 +142,19 @@ class GameLevelsManager : public engine::Script {
   engine::Sequence BusDLevel1Task2();
   engine::Sequence BusDoor();
   engine::Sequence Level2();
+  engine::Sequence CarDelayTask1();
+  engine::Sequence lugageonoff();
+  engine::Sequence LoaderTask1Off();
+  engine::Sequence CargoCutCamoff();
+  engine::Sequence CarDelayTask2();
+  engine::Sequence LoaderTask2Off();
+  engine::Sequence AnimationCargotask2();
+  engine::Sequence WinPanelCargoDriving();
+  engine::Sequence TruckDrivingComplete();
+  // Starts the car-driving reward once per level end (a cargo delivery starts it from several
+  // of its closing sequences).
+  void startCargoReward();
+  bool cargoRewardStarted_ = false;
 
   engine::Sequence TPSCamera();
   engine::Sequence ParkingLose();

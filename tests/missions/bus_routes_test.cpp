@@ -3,9 +3,7 @@
 // route markers' switches; the level's end.
 #include <string>
 
-#include "game/game_fixture.h"
-#include "missions/game_levels_manager.h"
-#include "platform/engine/animation.h"
+#include "missions/director_fixture.h"
 
 namespace stopline::test {
 namespace {
@@ -13,50 +11,7 @@ namespace {
 using BusModes = UIManager::BusModes;
 using Vehicle = UIManager::VehicleSelection;
 
-class BusRoutesTest : public GameTest {
- protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    GlobalScript::Selected_Bus = 1;
-    choose(modeChoices(BusModes::BusDrivingLvl, Vehicle::Bus));
-    eng().setSceneList({{"GameScene", {}, [this](engine::Engine& e) {
-                           build(e);
-                           d = &game().root->addComponent<GameLevelsManager>();
-                           for (auto* b : game().buses) d->Buses.push_back(*b);
-                           for (auto* c : game().cars) d->Cars.push_back(*c);
-                           // Every object the routes switch, all off; the driving view on.
-#define STOPLINE_MAKE(name)                         \
-  {                                                 \
-    engine::Object& o = e.createObject(#name);      \
-    o.setActive(false);                             \
-    d->name = o;                                    \
-  }
-                           STOPLINE_DIRECTOR_DRIVING_OBJECTS(STOPLINE_MAKE)
-#undef STOPLINE_MAKE
-                           d->DriveCanvas->setActive(true);
-                           d->DriveCamera->setActive(true);
-                           d->WinpanelBusDriving = game().at("BusDrivingWinPanel");
-                           for (engine::ObjectRef* m : {&d->Lvl1Location1, &d->Lvl1Location2, &d->Lvl4Task3})
-                             e.createObject("Spot", &**m).setPosition({12, 0, 30});
-                           engine::Object& door = e.createObject("Bus3Door");
-                           door.addComponent<engine::AnimationController>().setEnabled(false);
-                           d->Bus3Door = door;
-                         }}});
-    eng().setWaitForLoads(true);
-    eng().loadFirstScene(0);
-    frame();
-  }
-  engine::Object& marker(const char* tag) {
-    engine::Object& m = make(std::string("Marker ") + tag);
-    m.setTag(tag);
-    m.addComponent<engine::TriggerVolume>();
-    enter(m);
-    return m;
-  }
-  bool held() { return game().buses[1]->getComponent<engine::RigidBody>()->isKinematic; }
-  bool doorOpen() { return d->Bus3Door->getComponent<engine::AnimationController>()->enabled(); }
-  GameLevelsManager* d = nullptr;
-};
+class BusRoutesTest : public DirectorTest {};
 
 TEST_F(BusRoutesTest, APickUpHoldsTheBusOnItsSpotAndGivesItBackFourRealSecondsLater) {
   d->Lvl1Location1->setActive(true);
