@@ -526,6 +526,7 @@ class Runner {
                                     fmt::format("'{}'", car.path()), name, whyNot);
     if (!route) return shortOf(fmt::format("a road to {}", name), whyNot);
 
+    const std::string way = fmt::format("the road from '{}' to '{}'", route->from, route->to);
     auto pilot = std::make_shared<vehicle::Autopilot>(*controller, std::move(*route));
     controller->setDriver([pilot](vehicle::VehicleController& v, float dt) { return pilot->drive(v, dt); });
     bool entered = false;
@@ -544,7 +545,9 @@ class Runner {
     auto* stillVolume = stillTrigger ? stillTrigger->getComponent<engine::TriggerVolume>() : nullptr;
     if (!stillCar || !stillVolume) return shortOf(goal, fmt::format("{} or its vehicle was gone before it was reached", name));
     float shortBy = physics->distanceToTrigger(*stillVolume, stillCar->position());
-    return shortOf(goal, fmt::format("did not reach {} in {} s, stopped {:.0f} m short", name, s.seconds, shortBy));
+    const engine::Vec3 at = stillCar->position();
+    return shortOf(goal, fmt::format("did not reach {} in {} s, stopped {:.0f} m short at ({:.0f}, {:.0f}) on {}", name,
+                                     s.seconds, shortBy, at.x, at.z, way));
   }
 
   // ---- conditions ----

@@ -65,38 +65,61 @@ int RoadGraph::nearest(const engine::Vec3& p) const {
   return best;
 }
 
-std::vector<int> RoadGraph::shortest(const std::vector<std::pair<int, float>>& starts, int goal) const {
-  // A* with the straight-line distance to the goal.
+std::vector<int> RoadGraph::shortest(const std::vector<std::pair<int, float>>& starts, int goal,
+                                    const engine::Vec3& heading) const {
+  // A* over (waypoint, the waypoint it was reached from), so that turning back costs: a bus
+  // does not turn round in the road when a way on ahead is not much longer. The straight-line
+  // distance to the goal guides it.
   const std::size_t n = nodes_.size();
-  std::vector<float> cost(n, std::numeric_limits<float>::infinity());
-  std::vector<int> from(n, -1);
-  using Entry = std::pair<float, int>;
+  const std::size_t states = n * (n + 1);  // from: 0 the start, i + 1 waypoint i
+  auto id = [n](int node, int from) { return static_cast<std::size_t>(node) * (n + 1) + static_cast<std::size_t>(from + 1); };
+  std::vector<float> cost(states, std::numeric_limits<float>::infinity());
+  std::vector<std::size_t> parent(states, states);
+  using Entry = std::pair<float, std::size_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   const engine::Vec3 g = nodes_[static_cast<std::size_t>(goal)].position;
+  auto toGoal = [&](int node) { return (nodes_[static_cast<std::size_t>(node)].position - g).length(); };
+  auto flatDir = [](engine::Vec3 d) {
+    d.y = 0;
+    const float l = d.length();
+    return l > 1e-4f ? d * (1 / l) : engine::Vec3{};
+  };
+  const engine::Vec3 start = flatDir(heading);
   for (auto [s, c] : starts) {
-    if (c < cost[static_cast<std::size_t>(s)]) {
-      cost[static_cast<std::size_t>(s)] = c;
-      open.push({c + (nodes_[static_cast<std::size_t>(s)].position - g).length(), s});
+    const std::size_t k = id(s, -1);
+    if (c < cost[k]) {
+      cost[k] = c;
+      open.push({c + toGoal(s), k});
     }
   }
+  std::size_t reached = states;
   while (!open.empty()) {
-    auto [f, at] = open.top();
+    auto [f, k] = open.top();
     open.pop();
-    if (at == goal) break;
+    const int at = static_cast<int>(k / (n + 1));
+    const int from = static_cast<int>(k % (n + 1)) - 1;
+    if (f - toGoal(at) > cost[k] + 1e-3f) continue;  // stale entry
+    if (at == goal) {
+      reached = k;
+      break;
+    }
     const Node& node = nodes_[static_cast<std::size_t>(at)];
-    if (f - (node.position - g).length() > cost[static_cast<std::size_t>(at)] + 1e-3f) continue;  // stale entry
+    const engine::Vec3 in = from < 0 ? start : flatDir(node.position - nodes_[static_cast<std::size_t>(from)].position);
     for (int next : node.next) {
-      float c = cost[static_cast<std::size_t>(at)] + (nodes_[static_cast<std::size_t>(next)].position - node.position).length();
-      if (c < cost[static_cast<std::size_t>(next)]) {
-        cost[static_cast<std::size_t>(next)] = c;
-        from[static_cast<std::size_t>(next)] = at;
-        open.push({c + (nodes_[static_cast<std::size_t>(next)].position - g).length(), next});
+      const engine::Vec3 out = flatDir(nodes_[static_cast<std::size_t>(next)].position - node.position);
+      const float uTurn = in.dot(out) < -0.7f ? kUTurnCost : 0;
+      const float c = cost[k] + (nodes_[static_cast<std::size_t>(next)].position - node.position).length() + uTurn;
+      const std::size_t nk = id(next, at);
+      if (c < cost[nk]) {
+        cost[nk] = c;
+        parent[nk] = k;
+        open.push({c + toGoal(next), nk});
       }
     }
   }
-  if (!std::isfinite(cost[static_cast<std::size_t>(goal)])) return {};
+  if (reached == states) return {};
   std::vector<int> path;
-  for (int at = goal; at >= 0; at = from[static_cast<std::size_t>(at)]) path.push_back(at);
+  for (std::size_t k = reached; k < states; k = parent[k]) path.push_back(static_cast<int>(k / (n + 1)));
   std::reverse(path.begin(), path.end());
   return path;
 }
@@ -121,7 +144,7 @@ std::optional<Route> planRoute(const RoadGraph& graph, const engine::Vec3& posit
     float along = d.x * forward.x + d.z * forward.z;
     starts.push_back({static_cast<int>(i), dist + (along < 0 ? dist * 2 + 10 : 0)});
   }
-  std::vector<int> path = graph.shortest(starts, goal);
+  std::vector<int> path = graph.shortest(starts, goal, forward);
   if (path.empty()) {
     whyNot = fmt::format("no road from {} (at waypoint '{}') to {} (at waypoint '{}')", vehicleName,
                          nodes[static_cast<std::size_t>(nearestStart)].name, targetName,

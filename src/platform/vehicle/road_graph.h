@@ -46,8 +46,12 @@ class RoadGraph {
   // The node nearest a point (-1 when there is none).
   int nearest(const engine::Vec3& p) const;
   // The shortest road from any of `starts` (each with a cost of getting onto it) to `goal`:
-  // node indices, first to last; empty when there is none.
-  std::vector<int> shortest(const std::vector<std::pair<int, float>>& starts, int goal) const;
+  // node indices, first to last; empty when there is none. Turning back, against `heading` at
+  // the start or against the way a waypoint was reached, costs as much as kUTurnCost metres
+  // more of road.
+  static constexpr float kUTurnCost = 150;
+  std::vector<int> shortest(const std::vector<std::pair<int, float>>& starts, int goal,
+                            const engine::Vec3& heading = {}) const;
 
  private:
   std::vector<Node> nodes_;

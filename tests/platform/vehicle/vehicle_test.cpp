@@ -217,6 +217,23 @@ TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRun
   EXPECT_EQ(south->points.back().x, 0);  // the target itself is not moved
 }
 
+TEST_F(TownTest, ARouteGoesOnAheadRatherThanTurningRoundUnlessTheWayOnIsFarLonger) {
+  // A square block: the vehicle on its north side heading east, the goal on its south side.
+  vehicle::RoadGraph g;
+  int nw = g.add({0, 0, 100}, "NW"), n = g.add({50, 0, 100}, "N"), ne = g.add({100, 0, 100}, "NE");
+  int se = g.add({100, 0, 0}, "SE"), s = g.add({40, 0, 0}, "S"), sw = g.add({0, 0, 0}, "SW");
+  g.link(nw, n), g.link(n, ne), g.link(ne, se), g.link(se, s), g.link(s, sw), g.link(sw, nw);
+  std::string whyNot;
+  // Back west is 50 + 100 + 40 = 190 m, on ahead 50 + 100 + 60 = 210 m: on ahead.
+  auto route = vehicle::planRoute(g, {52, 0, 100}, {1, 0, 0}, {40, 0, 0}, "'Bus'", "stop", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  EXPECT_EQ(route->points[1].x, 100);
+  // Heading west, the same goal is round the other way.
+  route = vehicle::planRoute(g, {52, 0, 100}, {-1, 0, 0}, {40, 0, 0}, "'Bus'", "stop", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  EXPECT_EQ(route->points[1].x, 0);
+}
+
 TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   VehicleController& bus = vehicleAt("Bus");
   auto centreOf = [&](const std::string& path) {
@@ -374,7 +391,8 @@ TEST(TownScenarios, DriveToFailsWithOneClearLine) {
   EXPECT_EQ(result.exitCode, app::kExitStepFailed);
   EXPECT_THAT(result.message, ::testing::MatchesRegex(
                                   "far.yaml:3: step 1 \\(drive_to\\): expected finish reached within 3 s, got did not "
-                                  "reach finish in 3 s, stopped [0-9]+ m short"));
+                                  "reach finish in 3 s, stopped [0-9]+ m short at \\(-?[0-9]+, -?[0-9]+\\) on the road from "
+                                  "'Roads Graph/W[0-9]+' to 'Roads Graph/W[0-9]+'"));
   engine::engine().reset();
   engine::log::quiet(false);
 }
