@@ -23,8 +23,7 @@ engine::Sequence AdsLoadPanel::adBreak() {
   co_await engine::waitSeconds(1);
   if (scene == "MainMenu") UIManager::Instance.live().adsLoadPanel->setActive(false);
   else if (scene == "GameScene") {
-    if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
-    GamePlayManager::instance->adsLoadPanel->setActive(false);
+    GamePlayManager::live().adsLoadPanel->setActive(false);
   }
 }
 

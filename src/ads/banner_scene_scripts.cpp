@@ -24,8 +24,7 @@ const BannerSceneKind RectangleBannerLeftBottom::Kind{
 void BannerSceneScript::onActivate() {
   for (auto step : kind_.onShow) (AdsManager::live().*step)();
   if (kind_.hidesMap) {
-    if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
-    GamePlayManager::instance->MapCanvas->setActive(false);
+    GamePlayManager::live().MapCanvas->setActive(false);
   }
 }
 

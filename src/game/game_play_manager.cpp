@@ -18,6 +18,11 @@ namespace stopline {
 
 engine::Ref<GamePlayManager> GamePlayManager::instance;
 
+GamePlayManager& GamePlayManager::live() {
+  if (!instance) throw engine::MissingReference("GamePlayManager.instance");
+  return *instance;
+}
+
 namespace {
 
 using Choices = UIManager::MenuChoices;
@@ -151,8 +156,7 @@ engine::Sequence GamePlayManager::TPSCamera() {
   } else {
     engine::log::error("hththt");
   }
-  if (!instance) throw engine::MissingReference("GamePlayManager.instance");
-  vehicle::FollowCamera& car = followCameraOf(instance->CarCam, "CarCam");
+  vehicle::FollowCamera& car = followCameraOf(live().CarCam, "CarCam");
   car.distance = distance;
   car.height = height;
   car.heightOffset = 0.8f;

@@ -23,6 +23,9 @@ namespace stopline {
 class GamePlayManager : public engine::Script {
  public:
   static engine::Ref<GamePlayManager> instance;
+  // The live controller for a script's step: throws the missing-reference error (the step stops
+  // there, with one error line) when there is none.
+  static GamePlayManager& live();
 
   // The level records the scene may carry; nothing reads them.
   struct ParkingLevel {

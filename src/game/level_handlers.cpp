@@ -64,9 +64,8 @@ void ModeLevelHandler::HomeButton() {
   auto& prefs = engine().prefs();
   prefs.setInt(kind_.levelSelectKey, levelIndex + 1);
   prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
-  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
   // The controller's home sequence, run as this handler's own.
-  startSequence("HomeInterstitial", GamePlayManager::instance->HomeInterstitial());
+  startSequence("HomeInterstitial", GamePlayManager::live().HomeInterstitial());
 }
 
 void ModeLevelHandler::Replay() {

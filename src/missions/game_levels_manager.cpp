@@ -61,10 +61,6 @@ namespace {
 void on(engine::ObjectRef& o) { o->setActive(true); }
 void off(engine::ObjectRef& o) { o->setActive(false); }
 
-GamePlayManager& controller() {
-  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
-  return *GamePlayManager::instance;
-}
 
 // What differs between the modes' level-complete rewards.
 struct Reward {
@@ -120,7 +116,7 @@ engine::Sequence GameLevelsManager::TPSCamera() {
   const long long as = engine().prefs().getInt("as");
   co_await engine::waitSeconds(1);
   engine::log::error(as == 1 ? "asss" : "mmalaal");
-  auto* camera = controller().CarCam->getComponent<vehicle::FollowCamera>();
+  auto* camera = GamePlayManager::live().CarCam->getComponent<vehicle::FollowCamera>();
   if (!camera) throw engine::ScriptError("GamePlayManager.CarCam carries no follow camera");
   camera->distance = 7;
   camera->height = 1.5f;
@@ -138,7 +134,7 @@ void GameLevelsManager::onTriggerEnter(engine::Object& marker) {
 // ---- parking ----
 
 void GameLevelsManager::water(engine::Object&) {
-  on(controller().NewLoadingPanel);
+  on(GamePlayManager::live().NewLoadingPanel);
   startSequence("FailFail", FailFail());
 }
 
@@ -183,9 +179,9 @@ void GameLevelsManager::busParkingAreaOn(engine::Object& marker) {
 }
 
 engine::Sequence GameLevelsManager::ParkingLose() {
-  on(controller().NewLoadingPanel);
+  on(GamePlayManager::live().NewLoadingPanel);
   co_await engine::waitSeconds(3.5);
-  on(controller().LosePanelOff);
+  on(GamePlayManager::live().LosePanelOff);
 }
 
 engine::Sequence GameLevelsManager::FailFail() {
@@ -194,7 +190,7 @@ engine::Sequence GameLevelsManager::FailFail() {
 }
 
 engine::Sequence GameLevelsManager::TruckParkingComplete() {
-  on(controller().NewLoadingPanel);
+  on(GamePlayManager::live().NewLoadingPanel);
   co_await engine::waitSeconds(0.01);
   levelCompleteReward(RewardMode::CarParking);
 }
@@ -592,7 +588,7 @@ void GameLevelsManager::startCargoReward() {
 }
 
 engine::Sequence GameLevelsManager::WinPanelCargoDriving() {
-  on(controller().NewLoadingPanel);
+  on(GamePlayManager::live().NewLoadingPanel);
   co_await engine::waitSeconds(0.1);
   levelCompleteReward(RewardMode::CarDriving);
 }

@@ -16,10 +16,6 @@ namespace {
 void on(engine::ObjectRef& o) { o->setActive(true); }
 void off(engine::ObjectRef& o) { o->setActive(false); }
 
-GamePlayManager& controller() {
-  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
-  return *GamePlayManager::instance;
-}
 }  // namespace
 
 engine::Object& policeCar(engine::Engine& engine, int which) {
@@ -32,7 +28,7 @@ void PoliceDalaHandler::onFirstFrame() {
   engine::log::error("aya k ni phr");
   engine::log::error(textForm(*TouchControlButtons));
   off(TouchControlButtons);
-  off(controller().CarCam);
+  off(GamePlayManager::live().CarCam);
 }
 
 void PoliceDalaHandler::onTriggerEnter(engine::Object& other) { startSequence("stop", stop(other.ref())); }
@@ -45,7 +41,7 @@ engine::Sequence PoliceDalaHandler::stop(engine::ObjectRef marker) {
   engine::rigidBodyOf(policeCar(engine(), 4)).isKinematic = true;
   co_await engine::waitSeconds(0.6);
   on(FightCam);
-  off(controller().CarCam);
+  off(GamePlayManager::live().CarCam);
   on(PoliceMan);
   on(PoliceTruck);
   co_await engine::waitSeconds(1);
@@ -63,7 +59,7 @@ engine::Sequence PoliceDalaHandler::stop(engine::ObjectRef marker) {
   patrol.setActive(false);
   WesePoliceDala->localPosition = patrol.position();
   WesePoliceDala->localRotation = patrol.rotation();
-  engine::ObjectRef& carCam = controller().CarCam;
+  engine::ObjectRef& carCam = GamePlayManager::live().CarCam;
   on(carCam);
   auto* follow = carCam->getComponent<vehicle::FollowCamera>();
   if (!follow) throw engine::ScriptError("GamePlayManager.CarCam carries no follow camera");

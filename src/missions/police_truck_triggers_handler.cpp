@@ -15,10 +15,6 @@ namespace {
 void on(engine::ObjectRef& o) { o->setActive(true); }
 void off(engine::ObjectRef& o) { o->setActive(false); }
 
-GamePlayManager& controller() {
-  if (!GamePlayManager::instance) throw engine::MissingReference("GamePlayManager.instance");
-  return *GamePlayManager::instance;
-}
 
 engine::AnimationController* animationOf(engine::Object* o) {
   for (; o; o = o->parent())
@@ -49,14 +45,14 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
     marker->setActive(false);
     off(TouchControlButtons);
     engine::rigidBodyOf(policeCar(engine(), 5)).isKinematic = true;
-    off(controller().CarCam);
+    off(GamePlayManager::live().CarCam);
     on(andeengCimara);
     on(JailkAndarWalyGhundayJoChalKJailKiTaraJaynGyUnkaParentObject);
     co_await engine::waitSeconds(6);
     on(NawaPadeFinal);
     engine::log::error("gfdgdfgf");
     co_await engine::waitSeconds(1.5);
-    on(controller().NewLoadingPanel);
+    on(GamePlayManager::live().NewLoadingPanel);
     co_await engine::waitSeconds(3.5);
     on(WinPoonel);
     // The police reward advances both keys by one, where the others write the level + 1.
