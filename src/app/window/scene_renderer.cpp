@@ -18,7 +18,11 @@ using engine::Vec3;
 constexpr float kGroundY = -0.05f;
 const Vec3 kSunDirection{0.35f, 0.85f, 0.40f};  // towards the sun
 
-const char* kMeshVertex = R"(#version 330 core
+// The mesh shaders come in three kinds, chosen per material: a plain colour, a texture over
+// the mesh's UVs, and a texture tiled over the world's ground plane (road markings). A software
+// renderer shades every pixel with the whole program, branches and all, so each kind carries
+// only what it draws.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -28,8 +32,10 @@ uniform mat3 uNormalMatrix;
 uniform vec3 uSun;
 uniform vec3 uCamera;
 out vec3 vWorld;
-out vec2 vUv;
 out float vLight;
+#ifdef UV_TEXTURE
+out vec2 vUv;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
@@ -39,89 +45,111 @@ void main() {
   float diffuse = max(dot(n, uSun), 0.0);
   float sky = 0.5 + 0.5 * n.y;
   vLight = 0.28 + 0.17 * sky + 0.62 * diffuse;
+#ifdef UV_TEXTURE
   vUv = aUv;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+const char* kMeshFragment = R"(
 in vec3 vWorld;
-in vec2 vUv;
 in float vLight;
+#ifdef UV_TEXTURE
+in vec2 vUv;
+#endif
 uniform vec4 uColour;
 uniform sampler2D uTexture;
-uniform int uTextured;
 uniform float uWorldTile;
 uniform vec3 uCamera;
 uniform vec3 uHaze;
-uniform float uHazeDistance;
+uniform float uHazeScale;  // 1 / haze distance², 0 for no haze
 out vec4 fragColour;
 void main() {
   vec4 base = uColour;
-  if (uTextured == 1) {
-    // A world-tiled texture (road markings) lies over the material's colour by its alpha.
-    if (uWorldTile > 0.0) {
-      vec4 t = texture(uTexture, vWorld.xz / uWorldTile);
-      base.rgb = mix(base.rgb, t.rgb, t.a);
-    } else {
-      base *= texture(uTexture, vUv);
-    }
-  }
-  vec3 lit = base.rgb * vLight;
+#if defined(UV_TEXTURE)
+  base *= texture(uTexture, vUv);
+#elif defined(WORLD_TEXTURE)
+  // A world-tiled texture (road markings) lies over the material's colour by its alpha.
+  vec4 t = texture(uTexture, vWorld.xz / uWorldTile);
+  base.rgb = mix(base.rgb, t.rgb, t.a);
+#endif
   vec3 toCamera = uCamera - vWorld;
-  float d2 = dot(toCamera, toCamera) / (uHazeDistance * uHazeDistance);
-  float haze = uHazeDistance > 0.0 ? 1.0 - exp(-d2) : 0.0;
-  fragColour = vec4(mix(lit, uHaze, haze), base.a);
+  float haze = 1.0 - exp(-dot(toCamera, toCamera) * uHazeScale);
+  fragColour = vec4(mix(base.rgb * vLight, uHaze, haze), base.a);
 }
 )";
 
-const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+// The sky: a triangle over the screen at the far plane, so the depth test leaves it only the
+// pixels nothing else holds. Its view rays are found per corner; a pixel only normalises.
+const char* kSkyVertex = R"(
+uniform mat4 uInverseViewProjection;
+noperspective out vec4 vFar;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform mat4 uViewProjection;
+const char* kSkyFragment = R"(
+noperspective in vec4 vFar;
 uniform vec3 uCamera;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
-uniform vec3 uGrass;
-uniform float uGroundY;
-uniform float uFar;
-uniform float uHazeDistance;
 out vec4 fragColour;
 void main() {
-  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(farPoint.xyz / farPoint.w - uCamera);
-  vec3 sky = mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
-  fragColour = vec4(sky, 1.0);
-  if (dir.y < -1e-4 && uCamera.y > uGroundY) {
-    float t = (uGroundY - uCamera.y) / dir.y;
-    if (t < uFar) {
-      vec3 p = uCamera + dir * t;
-      vec2 g = p.xz;
-      vec2 w = max(fwidth(g), vec2(1e-4));
-      vec2 major = abs(fract(g / 10.0 - 0.5) - 0.5) * 10.0 / w;
-      vec2 minor = abs(fract(g - 0.5) - 0.5) / w;
-      float lineMajor = 1.0 - clamp(min(major.x, major.y) / 1.5, 0.0, 1.0);
-      float lineMinor = (1.0 - clamp(min(minor.x, minor.y), 0.0, 1.0)) * clamp(1.0 - t / 60.0, 0.0, 1.0);
-      vec2 cell = floor(g / 10.0);
-      float patch = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
-      vec3 c = uGrass * (0.92 + 0.12 * patch);
-      c *= 1.0 - 0.22 * lineMajor - 0.08 * lineMinor;
-      float d = t / uHazeDistance;
-      c = mix(c, uHorizon, 1.0 - exp(-d * d));
-      fragColour = vec4(c, 1.0);
-    }
-  }
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCamera);
+  fragColour = vec4(mix(uHorizon, uZenith, sqrt(clamp(dir.y, 0.0, 1.0))), 1.0);
 }
 )";
+
+// The endless ground: a square round the camera, out to the far plane, just below y = 0. It is
+// drawn after the scene's opaque meshes at (almost) the far depth, so it only fills what they
+// left open, never fights a ground the scene brings itself, and still hides the sky behind it.
+const char* kGroundVertex = R"(
+uniform mat4 uViewProjection;
+uniform vec3 uCamera;
+uniform float uGroundY;
+uniform float uReach;
+out vec3 vWorld;
+void main() {
+  vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+  vWorld = vec3(uCamera.x + corner.x * uReach, uGroundY, uCamera.z + corner.y * uReach);
+  vec4 clip = uViewProjection * vec4(vWorld, 1.0);
+  clip.z = clip.w * 0.999999;
+  gl_Position = clip;
+}
+)";
+
+const char* kGroundFragment = R"(
+in vec3 vWorld;
+uniform vec3 uCamera;
+uniform vec3 uHorizon;
+uniform vec3 uGrass;
+uniform float uHazeScale;
+out vec4 fragColour;
+void main() {
+  vec2 g = vWorld.xz;
+  vec2 w = max(fwidth(g), vec2(1e-4));
+  // A faint grid: lines every 10 m, and every metre close by.
+  vec2 major = abs(fract(g / 10.0 - 0.5) - 0.5) * 10.0 / w;
+  vec2 minor = abs(fract(g - 0.5) - 0.5) / w;
+  vec3 toCamera = uCamera - vWorld;
+  float d2 = dot(toCamera, toCamera);
+  float lineMajor = 1.0 - clamp(min(major.x, major.y) / 1.5, 0.0, 1.0);
+  float lineMinor = (1.0 - clamp(min(minor.x, minor.y), 0.0, 1.0)) * clamp(1.0 - sqrt(d2) / 60.0, 0.0, 1.0);
+  vec2 cell = floor(g / 10.0);
+  float patch = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+  vec3 c = uGrass * (0.92 + 0.12 * patch);
+  c *= 1.0 - 0.22 * lineMajor - 0.08 * lineMinor;
+  fragColour = vec4(mix(c, uHorizon, 1.0 - exp(-d2 * uHazeScale)), 1.0);
+}
+)";
+
+std::string withVersion(const char* source, const char* defines) {
+  return std::string("#version 330 core\n") + defines + source;
+}
 
 Vec3 normalised(Vec3 v) {
   const float l = v.length();
@@ -206,9 +234,40 @@ std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
 }
 
 SceneRenderer::SceneRenderer() {
-  meshProgram_ = buildProgram("mesh", kMeshVertex, kMeshFragment);
-  skyProgram_ = buildProgram("sky", kSkyVertex, kSkyFragment);
+  const char* defines[] = {"", "#define UV_TEXTURE\n", "#define WORLD_TEXTURE\n"};
+  const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
+  for (std::size_t k = 0; k < meshPrograms_.size(); ++k) {
+    MeshProgram& p = meshPrograms_[k];
+    p.id = buildProgram(names[k], withVersion(kMeshVertex, defines[k]).c_str(), withVersion(kMeshFragment, defines[k]).c_str());
+    if (!p.id) continue;
+    p.model = glGetUniformLocation(p.id, "uModel");
+    p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
+    p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+    p.sun = glGetUniformLocation(p.id, "uSun");
+    p.camera = glGetUniformLocation(p.id, "uCamera");
+    p.colour = glGetUniformLocation(p.id, "uColour");
+    p.worldTile = glGetUniformLocation(p.id, "uWorldTile");
+    p.haze = glGetUniformLocation(p.id, "uHaze");
+    p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
+    p.texture = glGetUniformLocation(p.id, "uTexture");
+  }
+  skyProgram_ = buildProgram("sky", withVersion(kSkyVertex, "").c_str(), withVersion(kSkyFragment, "").c_str());
+  groundProgram_ = buildProgram("ground", withVersion(kGroundVertex, "").c_str(), withVersion(kGroundFragment, "").c_str());
   glGenVertexArrays(1, &emptyVao_);
+}
+
+bool SceneRenderer::ready() const {
+  for (const MeshProgram& p : meshPrograms_)
+    if (!p.id) return false;
+  return skyProgram_ && groundProgram_;
+}
+
+SceneRenderer::Shading SceneRenderer::shadingOf(const engine::Material* material, GlTextures& textures, GLuint& texture) {
+  texture = 0;
+  if (material)
+    if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
+  if (!texture) return Shading::Plain;
+  return material->worldTile > 0 ? Shading::WorldTexture : Shading::UvTexture;
 }
 
 // Walks a static subtree as the per-object drawing would, gathering world-space triangles.
@@ -306,8 +365,10 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ebo);
   }
   glDeleteVertexArrays(1, &emptyVao_);
-  if (meshProgram_) glDeleteProgram(meshProgram_);
+  for (const MeshProgram& p : meshPrograms_)
+    if (p.id) glDeleteProgram(p.id);
   if (skyProgram_) glDeleteProgram(skyProgram_);
+  if (groundProgram_) glDeleteProgram(groundProgram_);
 }
 
 const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name) {
@@ -380,99 +441,110 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   const Mat4 viewProjection = projection * viewMatrix(camera.object());
   const Vec3 eye = camera.object().position();
   const float hazeDistance = toScreen ? std::min(farClip * 0.45f, 900.0f) : 0.0f;
+  const float hazeScale = hazeDistance > 0 ? 1.0f / (hazeDistance * hazeDistance) : 0.0f;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
-  glUseProgram(meshProgram_);
-  uniformMat4(meshProgram_, "uViewProjection", viewProjection);
-  uniform3(meshProgram_, "uSun", normalised(kSunDirection));
-  uniform3(meshProgram_, "uCamera", eye);
-  uniform3(meshProgram_, "uHaze", horizon);
-  glUniform1f(glGetUniformLocation(meshProgram_, "uHazeDistance"), hazeDistance);
-  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
+  const Vec3 sun = normalised(kSunDirection);
+  for (const MeshProgram& p : meshPrograms_) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.data());
+    glUniform3f(p.sun, sun.x, sun.y, sun.z);
+    glUniform3f(p.camera, eye.x, eye.y, eye.z);
+    glUniform3f(p.haze, horizon.x, horizon.y, horizon.z);
+    glUniform1f(p.hazeScale, hazeScale);
+    glUniform1i(p.texture, 0);
+  }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE0);
-  // Opaque parts first; then the sky and the ground where nothing covers them (drawn at the far
-  // plane, so the depth test skips every pixel a mesh already holds: with a software renderer
-  // the sky's shading is a good part of a frame); then the see-through parts over all of it.
+  // Opaque parts first; then the ground and the sky where nothing covers them (with a software
+  // renderer their shading is a good part of a frame, so the depth test skips every pixel a mesh
+  // already holds); then the see-through parts over all of it.
   drawMeshes(meshes, textures, false);
   if (toScreen) {
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao_);
+    glUseProgram(groundProgram_);
+    uniformMat4(groundProgram_, "uViewProjection", viewProjection);
+    uniform3(groundProgram_, "uCamera", eye);
+    uniform3(groundProgram_, "uHorizon", horizon);
+    uniform3(groundProgram_, "uGrass", {0.36f, 0.55f, 0.27f});
+    glUniform1f(glGetUniformLocation(groundProgram_, "uGroundY"), kGroundY);
+    glUniform1f(glGetUniformLocation(groundProgram_, "uReach"), farClip);
+    glUniform1f(glGetUniformLocation(groundProgram_, "uHazeScale"), hazeScale);
+    if (eye.y > kGroundY) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glUseProgram(skyProgram_);
     uniformMat4(skyProgram_, "uInverseViewProjection", inverse(viewProjection));
-    uniformMat4(skyProgram_, "uViewProjection", viewProjection);
     uniform3(skyProgram_, "uCamera", eye);
     uniform3(skyProgram_, "uHorizon", horizon);
     uniform3(skyProgram_, "uZenith", zenith);
-    uniform3(skyProgram_, "uGrass", {0.36f, 0.55f, 0.27f});
-    glUniform1f(glGetUniformLocation(skyProgram_, "uGroundY"), kGroundY);
-    glUniform1f(glGetUniformLocation(skyProgram_, "uFar"), farClip);
-    glUniform1f(glGetUniformLocation(skyProgram_, "uHazeDistance"), hazeDistance);
-    glDisable(GL_BLEND);
-    glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_BLEND);
   }
-  glUseProgram(meshProgram_);
-  glEnable(GL_BLEND);
   drawMeshes(meshes, textures, true);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Each shading kind draws its parts in turn, so a program is chosen three times per pass rather
+// than once per part.
 void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough) {
-  const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
-  const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
-  const GLint worldTileAt = glGetUniformLocation(meshProgram_, "uWorldTile");
-  const GLint modelAt = glGetUniformLocation(meshProgram_, "uModel");
-  const GLint normalAt = glGetUniformLocation(meshProgram_, "uNormalMatrix");
-  for (const MeshDraw& draw : meshes) {
-    if (draw.scenery) {
-      drawBatch(batch(*draw.scenery), textures, seeThrough);
-      continue;
-    }
-    const GpuMesh& g = mesh(draw.renderer->mesh);
-    glUniformMatrix4fv(modelAt, 1, GL_FALSE, draw.world.data());
-    const auto normal = draw.world.normalMatrix();
-    glUniformMatrix3fv(normalAt, 1, GL_FALSE, normal.data());
-    glBindVertexArray(g.vao);
-    const auto& materials = draw.renderer->sharedMaterials.items();
-    for (std::size_t part = 0; part < g.parts.size(); ++part) {
-      const engine::Material* material = nullptr;
-      if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].get();
-      const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
-      if ((c.a < 0.999f) != seeThrough) continue;
-      glUniform4f(colourAt, c.r, c.g, c.b, c.a);
-      GLuint texture = 0;
-      if (material)
-        if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
-      glUniform1i(texturedAt, texture ? 1 : 0);
-      glUniform1f(worldTileAt, material ? material->worldTile : 0.0f);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
+  for (Shading shading : {Shading::Plain, Shading::UvTexture, Shading::WorldTexture}) {
+    const MeshProgram& p = meshPrograms_[static_cast<std::size_t>(shading)];
+    glUseProgram(p.id);
+    for (const MeshDraw& draw : meshes) {
+      if (draw.scenery) {
+        drawBatch(batch(*draw.scenery), textures, seeThrough, shading);
+        continue;
+      }
+      const auto& materials = draw.renderer->sharedMaterials.items();
+      const GpuMesh& g = mesh(draw.renderer->mesh);
+      bool placed = false;
+      for (std::size_t part = 0; part < g.parts.size(); ++part) {
+        const engine::Material* material = nullptr;
+        if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].get();
+        const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
+        if ((c.a < 0.999f) != seeThrough) continue;
+        GLuint texture = 0;
+        if (shadingOf(material, textures, texture) != shading) continue;
+        if (!placed) {
+          glUniformMatrix4fv(p.model, 1, GL_FALSE, draw.world.data());
+          const auto normal = draw.world.normalMatrix();
+          glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
+          glBindVertexArray(g.vao);
+          placed = true;
+        }
+        glUniform4f(p.colour, c.r, c.g, c.b, c.a);
+        if (shading == Shading::WorldTexture) glUniform1f(p.worldTile, material->worldTile);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
+      }
     }
   }
 }
 
-void SceneRenderer::drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough) {
-  const GLint colourAt = glGetUniformLocation(meshProgram_, "uColour");
-  const GLint texturedAt = glGetUniformLocation(meshProgram_, "uTextured");
-  const GLint worldTileAt = glGetUniformLocation(meshProgram_, "uWorldTile");
-  const Mat4 identity = Mat4::identity();
-  glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uModel"), 1, GL_FALSE, identity.data());
-  const auto normal = identity.normalMatrix();
-  glUniformMatrix3fv(glGetUniformLocation(meshProgram_, "uNormalMatrix"), 1, GL_FALSE, normal.data());
+void SceneRenderer::drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough, Shading shading) {
+  const MeshProgram& p = meshPrograms_[static_cast<std::size_t>(shading)];
+  bool placed = false;
   for (const Batch::Group& g : batch.groups) {
     const engine::Material* material = g.material.get();
     const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
     if ((c.a < 0.999f) != seeThrough) continue;
-    glUniform4f(colourAt, c.r, c.g, c.b, c.a);
     GLuint texture = 0;
-    if (material)
-      if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
-    glUniform1i(texturedAt, texture ? 1 : 0);
-    glUniform1f(worldTileAt, material ? material->worldTile : 0.0f);
+    if (shadingOf(material, textures, texture) != shading) continue;
+    if (!placed) {
+      // Merged scenery is in world space already.
+      const Mat4 identity = Mat4::identity();
+      glUniformMatrix4fv(p.model, 1, GL_FALSE, identity.data());
+      const auto normal = identity.normalMatrix();
+      glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
+      placed = true;
+    }
+    glUniform4f(p.colour, c.r, c.g, c.b, c.a);
+    if (shading == Shading::WorldTexture) glUniform1f(p.worldTile, material->worldTile);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(g.vao);
     glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);

@@ -9,6 +9,7 @@
 // Conventions: Y is up; a camera looks along its object's +Z with +Y up and +X to the right
 // (the way vehicles face), its vertical field of view from Camera::fieldOfView; its pose is its
 // object's world position and rotation.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  bool ready() const { return meshProgram_ && skyProgram_; }
+  bool ready() const;
   // Draws the frame's 3D part into `screen` (0: the window's framebuffer) of width × height
   // pixels, and leaves it bound.
   void render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen = 0);
@@ -58,6 +59,16 @@ class SceneRenderer {
   const GpuMesh& mesh(const std::string& name);
   void drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
                   bool toScreen, GlTextures& textures);
+  // How a material is shaded: its colour alone, or with its texture over the mesh's UVs or
+  // tiled over the ground plane (the texture is set when there is one).
+  enum class Shading { Plain, UvTexture, WorldTexture };
+  static Shading shadingOf(const engine::Material* material, GlTextures& textures, GLuint& texture);
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint model = -1, normal = -1, viewProjection = -1, sun = -1, camera = -1, colour = -1, worldTile = -1, haze = -1,
+          hazeScale = -1, texture = -1;
+  };
+
   // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1).
   void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough);
 
@@ -73,11 +84,12 @@ class SceneRenderer {
   };
   Batch& batch(const engine::StaticScenery& scenery);
   void dropGoneBatches();
-  void drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough);
+  void drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough, Shading shading);
 
   std::vector<std::unique_ptr<Batch>> batches_;
-  GLuint meshProgram_ = 0;
+  std::array<MeshProgram, 3> meshPrograms_;  // by Shading
   GLuint skyProgram_ = 0;
+  GLuint groundProgram_ = 0;
   GLuint emptyVao_ = 0;
   std::map<std::string, GpuMesh, std::less<>> meshes_;
 };
