@@ -61,10 +61,11 @@ float Autopilot::remaining() const { return std::max(0.0f, length_ - progress_);
 
 float Autopilot::allowedSpeed(float cruise) const {
   float allowed = cruise;
-  // The turns ahead: the sharper, the slower, reached at a comfortable braking.
+  // The turns ahead: the sharper, the slower, reached at a comfortable braking by the time the
+  // nose is there, and held until the whole body is round (a long bus swings wide otherwise).
   for (std::size_t i = 1; i + 1 < route_.points.size(); ++i) {
-    float d = along_[i] - progress_;
-    if (d < -2 || d > 60) continue;
+    float d = along_[i] - progress_ - halfLength_;
+    if (d < -2 * halfLength_ - 2 || d > 60) continue;
     engine::Vec3 in = flat(route_.points[i] - route_.points[i - 1]), out = flat(route_.points[i + 1] - route_.points[i]);
     float li = flatLength(in), lo = flatLength(out);
     if (li <= 0 || lo <= 0) continue;
@@ -72,8 +73,8 @@ float Autopilot::allowedSpeed(float cruise) const {
     float corner = std::max(3.5f, cruise * (1 - turn / 110));
     allowed = std::min(allowed, std::sqrt(corner * corner + 2 * kComfortBrake * std::max(0.0f, d)));
   }
-  // The end: arrive slowly.
-  allowed = std::min(allowed, std::sqrt(2.0f * 2.0f + 2 * kComfortBrake * remaining()));
+  // The end: arrive slowly, with the nose (it is the nose that reaches a marker first).
+  allowed = std::min(allowed, std::sqrt(2.0f * 2.0f + 2 * kComfortBrake * std::max(0.0f, remaining() - halfLength_)));
   return allowed;
 }
 
@@ -112,6 +113,11 @@ DriverInput Autopilot::drive(VehicleController& vehicle, float dt) {
 
   float cruise = std::min(top * 0.55f, 11.0f);
   float target = allowedSpeed(cruise);
+  // Not lined up with the road yet (coming out of a turn): slowly, until it is, so that it is
+  // straight by the time it reaches a gap.
+  const engine::Vec3 ahead = flat(pointAt(progress_ + 1.5f) - pointAt(progress_));
+  if (const float al = flatLength(ahead); al > 0.5f && fwd.dot(ahead * (1 / al)) < std::cos(10 / kDegrees))
+    target = std::min(target, 4.0f);
   // What stands in the way before the end of the route.
   if (auto* physics = engine::PhysicsWorld::of(o.engine())) {
     engine::Vec3 dir = d * (1 / dl);
@@ -126,10 +132,19 @@ DriverInput Autopilot::drive(VehicleController& vehicle, float dt) {
   }
 
   if (target < 0.3f && std::fabs(v) < 0.5f) {
-    in.handbrake = true;  // waiting: hold still
+    // Waiting: hold still. A body that stays in the way that long is waiting for this vehicle
+    // (traffic stops behind bodies too): back off a little and let it by.
+    in.handbrake = true;
     stuck_ = 0;
+    held_ += dt;
+    if (held_ > 4) {
+      held_ = 0;
+      reversing_ = 1.2f;
+      lastSteer_ = 0;
+    }
     return in;
   }
+  held_ = 0;
   float err = target - v;
   if (err > 0) in.throttle = std::clamp(0.2f + err * 0.5f, 0.0f, 1.0f);
   else if (err < -0.4f && v > 0.5f) in.brake = std::clamp(-err * 0.35f, 0.0f, 1.0f);

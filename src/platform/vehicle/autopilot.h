@@ -35,6 +35,7 @@ class Autopilot {
   float halfLength_ = 2;
   float reversing_ = 0;       // seconds of backing up still to go
   float stuck_ = 0;           // seconds spent not moving while it wants to
+  float held_ = 0;            // seconds spent waiting behind a body
   float lastSteer_ = 0;
 };
 

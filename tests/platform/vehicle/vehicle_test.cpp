@@ -313,6 +313,58 @@ TEST_F(TownTest, TheAutopilotDrivesRoundTheLoopThroughThePhysics) {
   EXPECT_LT(eng().time().time, 40);  // round three corners, about 150 m
 }
 
+// It is the nose that reaches a marker first: the bus is slowing to a crawl when its front
+// enters the finish (3 m short of the marker's middle), not still coming on at the speed its
+// own middle, 8.5 m short, would allow (28 km/h here).
+TEST_F(TownTest, TheAutopilotArrivesNoseFirstAtACrawl) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& finish = find("Markers/Finish");
+  std::string whyNot;
+  auto route = vehicle::planRoute(vehicle::RoadGraph::collect(eng()), bus.object().position(), bus.forward(),
+                                  finish.position(), "the bus", "finish", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  auto pilot = std::make_shared<vehicle::Autopilot>(bus, *route);
+  bus.setDriver([pilot](VehicleController& v, float dt) { return pilot->drive(v, dt); });
+  float speedAtEntry = -1;
+  engine::PhysicsWorld::of(eng())->addEntryListener([&](Object& body, Object& t) {
+    if (&body == &bus.object() && &t == &finish && speedAtEntry < 0) speedAtEntry = bus.speed();
+  });
+  for (int i = 0; i < 90 * 30 && speedAtEntry < 0; ++i) session->frame(kDt);
+  ASSERT_GE(speedAtEntry, 0) << "the bus never reached the finish";
+  EXPECT_LT(speedAtEntry, 22);  // km/h
+  EXPECT_GT(speedAtEntry, 3);   // but still rolling in
+}
+
+// A body that stays in the way may be waiting for the bus itself (traffic stops behind bodies
+// too): after a few seconds held behind it, the bus backs off a little instead of waiting for good.
+TEST_F(TownTest, HeldBehindABodyThatStaysTheAutopilotBacksOffAfterAWhile) {
+  VehicleController& bus = vehicleAt("Bus");
+  VehicleController& taxi = vehicleAt("Taxi");
+  find("Traffic").setActive(false);
+  const Vec3 start = bus.object().position();
+  const Vec3 fwd = bus.forward();
+  taxi.object().setPosition(start + fwd * 20 + Vec3{0, 0.5f, 0});
+  taxi.object().setRotation(bus.object().rotation());
+  taxi.canControl = false;  // it stands, brakes on
+  std::string whyNot;
+  auto route = vehicle::planRoute(vehicle::RoadGraph::collect(eng()), start, fwd, find("Markers/Finish").position(),
+                                  "the bus", "finish", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  auto pilot = std::make_shared<vehicle::Autopilot>(bus, *route);
+  bus.setDriver([pilot](VehicleController& v, float dt) { return pilot->drive(v, dt); });
+  auto along = [&] { return (bus.object().position() - start).dot(fwd); };
+  seconds(8);  // up to the taxi, and held there
+  const float held = along();
+  EXPECT_GT(held, 3);
+  EXPECT_LT(held, 20 - 2);
+  float least = held;
+  for (int i = 0; i < 6 * 30; ++i) {
+    session->frame(kDt);
+    least = std::min(least, along());
+  }
+  EXPECT_LT(least, held - 0.5f) << "held behind the taxi for good";
+}
+
 TEST_F(TownTest, WithoutARoadThePlanSaysWhy) {
   find("Roads Graph").setActive(false);
   std::string whyNot;
