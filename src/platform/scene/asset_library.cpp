@@ -173,6 +173,10 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     refuse({"width", "height", "color"}, "'generate: steering-wheel'");
     int size = 0;
     if (require("size", "'generate: steering-wheel'") && positiveSize(p, map, "size", size)) makeSteeringWheel(t, size);
+  } else if (kind == "guide-arrow") {
+    refuse({"width", "height", "color"}, "'generate: guide-arrow'");
+    int size = 0;
+    if (require("size", "'generate: guide-arrow'") && positiveSize(p, map, "size", size)) makeGuideArrow(t, size);
   } else if (kind == "road-ns" || kind == "road-ew") {
     refuse({"width", "height", "color"}, "'generate: " + kind + "'");
     int size = 0;
@@ -192,7 +196,7 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     t.height = height;
     t.pixels.assign(static_cast<std::size_t>(width) * height, *c);
   } else {
-    p.error(g, "'generate' is colour-wheel, steering-wheel, road-ns, road-ew or solid, got " + describe(g));
+    p.error(g, "'generate' is colour-wheel, steering-wheel, guide-arrow, road-ns, road-ew or solid, got " + describe(g));
   }
 }
 
@@ -466,6 +470,32 @@ void makeSteeringWheel(Texture& t, int size) {
       if (r <= 1 && r >= 0.78f) px = (dy > 0.93f * r && std::fabs(dx) < 0.12f) ? grip : rim;  // the rim, marked at the top
       else if (r < 0.22f) px = hub;
       else if (r < 0.78f && ((dy < 0.05f && std::fabs(dy) < 0.09f) || (dy < 0 && std::fabs(dx) < 0.08f))) px = hub;  // three spokes
+    }
+}
+
+// An arrow pointing up (to higher rows): a head and a shaft in yellow with a dark rim.
+void makeGuideArrow(Texture& t, int size) {
+  t.width = size;
+  t.height = size;
+  t.wrap = Texture::Wrap::Clamp;
+  t.pixels.assign(static_cast<std::size_t>(size) * size, engine::Colour{0, 0, 0, 0});
+  const engine::Colour fill{1, 0.8f, 0.08f, 1}, rim{0.12f, 0.08f, 0.02f, 0.95f};
+  // How far inside the arrow a point is (negative: outside), in half-sizes.
+  auto inside = [](float u, float v) {
+    // The head: apex (0, 0.92), base corners (±0.78, 0.02); the shaft: |u| < 0.3 down to -0.9.
+    const float nx = 0.9f, ny = 0.78f, nl = std::sqrt(nx * nx + ny * ny);  // the side's inward normal
+    const float side = ((-nx * std::fabs(u)) - ny * (v - 0.92f)) / nl;
+    const float head = std::min(side, v - 0.02f);
+    const float shaft = std::min({0.3f - std::fabs(u), v + 0.9f, 0.1f - v});
+    return std::max(head, shaft);
+  };
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float u = (x + 0.5f) / size * 2 - 1, v = (y + 0.5f) / size * 2 - 1;
+      const float d = inside(u, v);
+      engine::Colour& px = t.pixels[static_cast<std::size_t>(y) * size + x];
+      if (d >= 0.07f) px = fill;
+      else if (d >= 0) px = rim;
     }
 }
 

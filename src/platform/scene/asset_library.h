@@ -59,6 +59,8 @@ class AssetLibrary : public AssetLookup {
 void makeColourWheel(engine::Texture& texture, int size);
 // A size × size steering wheel for the driving HUD: rim, hub, three spokes, a mark at the top.
 void makeSteeringWheel(engine::Texture& texture, int size);
+// A size × size guide arrow for the HUD: pointing up, yellow with a dark rim, on transparent.
+void makeGuideArrow(engine::Texture& texture, int size);
 // A road tile's lane markings (see the scene-format page).
 void makeRoadLines(engine::Texture& texture, int size, bool northSouth);
 // Reads a PNG or JPEG file into the texture (row 0 at the bottom); false with a reason.

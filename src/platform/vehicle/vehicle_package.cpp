@@ -6,6 +6,7 @@
 #include "platform/engine/physics.h"
 #include "platform/vehicle/driving_controls.h"
 #include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/guide_arrow.h"
 #include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -21,6 +22,8 @@ class VehicleSystem {
     else if (auto* t = dynamic_cast<TrafficVehicle*>(&c)) traffic_.emplace_back(t);
     else if (auto* f = dynamic_cast<FollowCamera*>(&c)) cameras_.emplace_back(f);
     else if (auto* m = dynamic_cast<OverheadCamera*>(&c)) overheads_.emplace_back(m);
+    else if (auto* g = dynamic_cast<GuideArrow*>(&c)) arrows_.emplace_back(g);
+    else if (auto* t = dynamic_cast<GuideTarget*>(&c)) guideTargets_.emplace_back(t);
     else controls_.track(c);
   }
 
@@ -51,12 +54,29 @@ class VehicleSystem {
         engine_.guard(v.get(), "vehicle step", [&] { v->afterStep(dt); });
   }
 
+  // A vehicle in a guide target's volume has reached it.
+  void entered(engine::Object& body, engine::Object& trigger) {
+    if (!body.getComponent<VehicleController>()) return;
+    if (auto* t = trigger.getComponent<GuideTarget>()) {
+      t->reached = true;
+      t->wasActive = true;  // switched on again and driven into within one frame: still passed
+    }
+  }
+
   void followCameras() {
     std::erase_if(cameras_, [](const engine::Ref<FollowCamera>& r) { return !r; });
     float dt = engine_.time().unscaledDeltaTime;
     for (auto& c : cameras_) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
     std::erase_if(overheads_, [](const engine::Ref<OverheadCamera>& r) { return !r; });
     for (auto& c : overheads_) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
+    std::erase_if(guideTargets_, [](const engine::Ref<GuideTarget>& r) { return !r; });
+    for (auto& t : guideTargets_) {
+      const bool active = t->isActiveAndEnabled();
+      if (active && !t->wasActive) t->reached = false;
+      t->wasActive = active;
+    }
+    std::erase_if(arrows_, [](const engine::Ref<GuideArrow>& r) { return !r; });
+    for (auto& a : arrows_) engine_.guard(a.get(), "guide arrow", [&] { a->point(guideTargets_); });
   }
 
  private:
@@ -65,6 +85,8 @@ class VehicleSystem {
   std::vector<engine::Ref<TrafficVehicle>> traffic_;
   std::vector<engine::Ref<FollowCamera>> cameras_;
   std::vector<engine::Ref<OverheadCamera>> overheads_;
+  std::vector<engine::Ref<GuideArrow>> arrows_;
+  std::vector<engine::Ref<GuideTarget>> guideTargets_;
   PlayerControls controls_;
   uint64_t inputFrame_ = 0;
   DriverInput player_;
@@ -83,6 +105,7 @@ void installVehicles(engine::Engine& engine) {
   physics.addHook(engine::PhysicsWorld::Stage::Move, [&s](float dt) { s.moveTraffic(dt); });
   physics.addHook(engine::PhysicsWorld::Stage::Forces, [&s](float dt) { s.applyForces(dt); });
   physics.addHook(engine::PhysicsWorld::Stage::Settled, [&s](float dt) { s.settle(dt); });
+  physics.addEntryListener([&s](engine::Object& body, engine::Object& trigger) { s.entered(body, trigger); });
   engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.followCameras(); });
 }
 

@@ -21,6 +21,7 @@
 #include "platform/vehicle/controller_mode.h"
 #include "platform/vehicle/driving_controls.h"
 #include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/guide_arrow.h"
 #include "platform/vehicle/road_graph.h"
 #include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -194,6 +195,72 @@ TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParen
   EXPECT_EQ(follow.target.get(), &vehicleAt("Vehicles/Bus"));
   EXPECT_LT((followObject.position() - find("Vehicles/Bus").position()).length(), 30);
   EXPECT_NEAR(mapObject.position().x, find("Vehicles/Bus").position().x, 0.01);
+}
+
+// The HUD's guide arrow: the lowest order first, turned to the marker's bearing, hidden while
+// the bus is held still or close to the marker, and a marker driven into is passed.
+TEST_F(TownTest, TheGuideArrowPointsToTheNextMarkerInOrder) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& guide = eng().createObject("Guide");
+  Object& arrow = eng().createObject("Arrow", &guide);
+  auto& rect = arrow.addComponent<engine::UIRect>();
+  Object& distance = eng().createObject("Distance", &guide);
+  auto& text = distance.addComponent<engine::Text>();
+  auto& g = guide.addComponent<vehicle::GuideArrow>();
+  g.target = &bus;
+  g.shape = arrow;
+  g.distance = distance;
+  eng().enterWorld(guide);
+
+  const Vec3 at = bus.object().position();
+  const Vec3 fwd = bus.forward();
+  const Vec3 right{fwd.z, 0, -fwd.x};
+  auto marker = [&](const char* name, Vec3 where, int order) -> Object& {
+    Object& m = eng().createObject(name);
+    m.setPosition(where);
+    m.addComponent<vehicle::GuideTarget>().order = order;
+    m.addComponent<engine::TriggerVolume>().size = {4, 3, 6};
+    eng().enterWorld(m);
+    return m;
+  };
+  Object& second = marker("Second", at + fwd * 100, 2);
+  Object& first = marker("First", at + right * 40, 1);
+  session->frame(kDt);
+  ASSERT_TRUE(arrow.activeSelf());
+  EXPECT_NEAR(rect.rotation, -90, 1);  // to the right: turned clockwise
+  EXPECT_EQ(text.text, "40 m");
+
+  first.setActive(false);
+  session->frame(kDt);
+  EXPECT_NEAR(rect.rotation, 0, 1);
+  EXPECT_EQ(text.text, "100 m");
+
+  engine::rigidBodyOf(bus.object()).isKinematic = true;  // held for a cut-scene: no arrow
+  session->frame(kDt);
+  EXPECT_FALSE(arrow.activeSelf());
+  EXPECT_FALSE(distance.activeSelf());
+  engine::rigidBodyOf(bus.object()).isKinematic = false;
+
+  // Driven into while it stays switched on: passed, the arrow goes on to the next one; switched
+  // on again, it is a target again.
+  first.setActive(true);
+  bus.object().setPosition(first.position());
+  seconds(0.2);
+  EXPECT_TRUE(first.getComponent<vehicle::GuideTarget>()->reached);
+  bus.object().setPosition(at);
+  seconds(0.1);
+  EXPECT_EQ(text.text, "100 m");
+  first.setActive(false);
+  session->frame(kDt);
+  first.setActive(true);
+  session->frame(kDt);
+  EXPECT_EQ(text.text, "40 m");
+
+  // Close to the marker, the marker itself is in sight: no arrow.
+  first.setActive(false);
+  bus.object().setPosition(second.position() - fwd * 10);
+  session->frame(kDt);
+  EXPECT_FALSE(arrow.activeSelf());
 }
 
 TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRuns) {
