@@ -25,17 +25,10 @@ void FollowCamera::follow(float dt) {
   }
   engine::Object& car = v->object();
   if (measured_ != v) {
-    // The body's rear end and roof, from its colliders.
     measured_ = v;
-    rear_ = 0;
-    roof_ = 1;
-    engine::Quat inv = car.rotation().inverse();
-    for (auto* c : car.getComponentsInChildren<engine::BoxCollider>()) {
-      engine::Vec3 local = inv.rotate(c->object().position() - car.position());
-      engine::Vec3 scale = c->object().lossyScale();
-      rear_ = std::max(rear_, -(local.z + c->center.z * scale.z) + std::fabs(c->size.z * scale.z) / 2);
-      roof_ = std::max(roof_, local.y + c->center.y * scale.y + std::fabs(c->size.y * scale.y) / 2);
-    }
+    const BodyExtent body = measureBody(car);
+    rear_ = body.rear;
+    roof_ = body.roof;
   }
   engine::Vec3 p = car.position();
   engine::Vec3 f = car.rotation().rotate({0, 0, 1});
@@ -64,6 +57,31 @@ void FollowCamera::follow(float dt) {
   object().setRotation(engine::Quat::fromEuler({pitch, yaw, 0}));
 }
 
+BodyExtent measureBody(const engine::Object& car) {
+  BodyExtent body;
+  engine::Quat inv = car.rotation().inverse();
+  for (auto* c : car.getComponentsInChildren<engine::BoxCollider>()) {
+    engine::Vec3 local = inv.rotate(c->object().position() - car.position());
+    engine::Vec3 scale = c->object().lossyScale();
+    body.rear = std::max(body.rear, -(local.z + c->center.z * scale.z) + std::fabs(c->size.z * scale.z) / 2);
+    body.roof = std::max(body.roof, local.y + c->center.y * scale.y + std::fabs(c->size.y * scale.y) / 2);
+  }
+  return body;
+}
+
+void RoofRack::follow() {
+  if (!object().activeInHierarchy() || !enabled()) return;
+  VehicleController* v = vehicleToFollow(target, vehicles);
+  if (!v || !v->object().activeInHierarchy()) return;
+  if (measured_ != v) {
+    measured_ = v;
+    roof_ = measureBody(v->object()).roof;
+  }
+  const engine::Object& car = v->object();
+  object().setPosition(car.position() + car.rotation().rotate({0, roof_, 0}));
+  object().setRotation(car.rotation());
+}
+
 VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles) {
   VehicleController* v = target.get();
   if (v && v->object().activeInHierarchy()) return v;
@@ -89,5 +107,6 @@ void OverheadCamera::follow() {
 
 STOPLINE_REGISTER_COMPONENT(FollowCamera)
 STOPLINE_REGISTER_COMPONENT(OverheadCamera)
+STOPLINE_REGISTER_COMPONENT(RoofRack)
 
 }  // namespace stopline::vehicle

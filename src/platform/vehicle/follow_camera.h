@@ -64,6 +64,33 @@ class OverheadCamera : public engine::Component {
   }
 };
 
+// A vehicle's body from its colliders, measured from its origin: how far back its rear end
+// reaches and how high its roof.
+struct BodyExtent {
+  float rear = 0;
+  float roof = 1;
+};
+BodyExtent measureBody(const engine::Object& car);
+
+// A load on the roof of the vehicle in play: the object rides on the roof of its target, or of
+// the first active vehicle under `vehicles` (the cargo runs' crates, on whichever taxi is
+// driven). Its children are placed as on the roof: y 0 is the top of the body's colliders.
+class RoofRack : public engine::Component {
+ public:
+  engine::Ref<VehicleController> target;
+  engine::ObjectRef vehicles;
+
+  void follow();
+
+  static void describe(engine::TypeBuilder<RoofRack>& t) {
+    t.field("target", &RoofRack::target).field("vehicles", &RoofRack::vehicles);
+  }
+
+ private:
+  const VehicleController* measured_ = nullptr;
+  float roof_ = 1;
+};
+
 // The vehicle a camera follows: `target` while it is active; otherwise the first active
 // vehicle under `vehicles`, which becomes the target. Null when there is none.
 VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles);

@@ -23,6 +23,7 @@ class VehicleSystem {
     else if (auto* f = dynamic_cast<FollowCamera*>(&c)) cameras_.emplace_back(f);
     else if (auto* m = dynamic_cast<OverheadCamera*>(&c)) overheads_.emplace_back(m);
     else if (auto* g = dynamic_cast<GuideArrow*>(&c)) arrows_.emplace_back(g);
+    else if (auto* r = dynamic_cast<RoofRack*>(&c)) racks_.emplace_back(r);
     else if (auto* t = dynamic_cast<GuideTarget*>(&c)) guideTargets_.emplace_back(t);
     else controls_.track(c);
   }
@@ -69,6 +70,8 @@ class VehicleSystem {
     for (auto& c : cameras_) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
     std::erase_if(overheads_, [](const engine::Ref<OverheadCamera>& r) { return !r; });
     for (auto& c : overheads_) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
+    std::erase_if(racks_, [](const engine::Ref<RoofRack>& r) { return !r; });
+    for (auto& r : racks_) engine_.guard(r.get(), "roof rack", [&] { r->follow(); });
     std::erase_if(guideTargets_, [](const engine::Ref<GuideTarget>& r) { return !r; });
     for (auto& t : guideTargets_) {
       const bool active = t->isActiveAndEnabled();
@@ -86,6 +89,7 @@ class VehicleSystem {
   std::vector<engine::Ref<FollowCamera>> cameras_;
   std::vector<engine::Ref<OverheadCamera>> overheads_;
   std::vector<engine::Ref<GuideArrow>> arrows_;
+  std::vector<engine::Ref<RoofRack>> racks_;
   std::vector<engine::Ref<GuideTarget>> guideTargets_;
   PlayerControls controls_;
   uint64_t inputFrame_ = 0;

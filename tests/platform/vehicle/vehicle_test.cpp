@@ -263,6 +263,35 @@ TEST_F(TownTest, TheGuideArrowPointsToTheNextMarkerInOrder) {
   EXPECT_FALSE(arrow.activeSelf());
 }
 
+// A load rides on the roof of whichever vehicle is driven, turned with it.
+TEST_F(TownTest, ARoofRackRidesOnTheRoofOfTheVehicleInPlay) {
+  Object& vehicles = eng().createObject("Vehicles");
+  eng().enterWorld(vehicles);
+  find("Bus").setParent(&vehicles);
+  find("Taxi").setParent(&vehicles);
+  Object& rackObject = eng().createObject("Rack");
+  auto& rack = rackObject.addComponent<vehicle::RoofRack>();
+  rack.vehicles = vehicles;
+  Object& crate = eng().createObject("Crate", &rackObject);
+  crate.localPosition = {0, 0.3f, 0};
+  eng().enterWorld(rackObject);
+  find("Vehicles/Bus").setActive(false);
+  seconds(0.5);
+  Object& taxi = find("Vehicles/Taxi");
+  const float roof = vehicle::measureBody(taxi).roof;
+  EXPECT_GT(roof, 1);
+  EXPECT_LT((crate.position() - (taxi.position() + taxi.rotation().rotate({0, roof + 0.3f, 0}))).length(), 0.01f);
+  EXPECT_GT(rackObject.rotation().rotate({0, 0, 1}).dot(taxi.rotation().rotate({0, 0, 1})), 0.999f);
+
+  // The taxi goes, the bus comes: the load is on the bus's roof, higher up.
+  taxi.setActive(false);
+  find("Vehicles/Bus").setActive(true);
+  session->frame(kDt);
+  Object& bus = find("Vehicles/Bus");
+  EXPECT_NEAR(crate.position().y, bus.position().y + vehicle::measureBody(bus).roof + 0.3f, 0.05f);
+  EXPECT_GT(vehicle::measureBody(bus).roof, roof + 1);
+}
+
 TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRuns) {
   vehicle::RoadGraph g;
   int a = g.add({0, 0, 0}, "A", 3), b = g.add({0, 0, 100}, "B", 3), c = g.add({100, 0, 100}, "C", 3);
