@@ -132,7 +132,7 @@ DriverInput Autopilot::drive(VehicleController& vehicle, float dt) {
   }
 
   if (target < 0.3f && std::fabs(v) < 0.5f) {
-    // Waiting: hold still. A body that stays in the way that long is waiting for this vehicle
+    // Waiting: hold still. A body still in the way after 4 s may be waiting for this vehicle
     // (traffic stops behind bodies too): back off a little and let it by.
     in.handbrake = true;
     stuck_ = 0;
