@@ -303,6 +303,34 @@ void gatherStatic(const engine::Object& o, const Mat4& parent,
   for (const engine::Object* child : o.children()) gatherStatic(*child, world, groups, shapes);
 }
 
+// A mesh's vertices and indices on the GPU, with the vertex layout the mesh shaders read.
+GpuBuffers upload(const MeshData& data) {
+  GpuBuffers g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ebo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, u)));
+  glBindVertexArray(0);
+  return g;
+}
+
+void release(GpuBuffers& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ebo);
+  g = {};
+}
+
 SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery) {
   for (auto& b : batches_)
     if (b->scenery.get() == &scenery) return *b;
@@ -319,21 +347,7 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
     Batch::Group g;
     g.material = material;
     g.count = static_cast<GLsizei>(data.indices.size());
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ebo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, u)));
-    glBindVertexArray(0);
+    g.buffers = upload(data);
     b->groups.push_back(g);
   }
   batches_.push_back(std::move(b));
@@ -343,27 +357,15 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
 void SceneRenderer::dropGoneBatches() {
   std::erase_if(batches_, [](const std::unique_ptr<Batch>& b) {
     if (b->scenery) return false;
-    for (auto& g : b->groups) {
-      glDeleteVertexArrays(1, &g.vao);
-      glDeleteBuffers(1, &g.vbo);
-      glDeleteBuffers(1, &g.ebo);
-    }
+    for (auto& g : b->groups) release(g.buffers);
     return true;
   });
 }
 
 SceneRenderer::~SceneRenderer() {
   for (auto& b : batches_)
-    for (auto& g : b->groups) {
-      glDeleteVertexArrays(1, &g.vao);
-      glDeleteBuffers(1, &g.vbo);
-      glDeleteBuffers(1, &g.ebo);
-    }
-  for (auto& [name, m] : meshes_) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ebo);
-  }
+    for (auto& g : b->groups) release(g.buffers);
+  for (auto& [name, m] : meshes_) release(m.buffers);
   glDeleteVertexArrays(1, &emptyVao_);
   for (const MeshProgram& p : meshPrograms_)
     if (p.id) glDeleteProgram(p.id);
@@ -375,21 +377,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
   const MeshData data = makeBuiltinMesh(name);
   GpuMesh g;
-  glGenVertexArrays(1, &g.vao);
-  glGenBuffers(1, &g.vbo);
-  glGenBuffers(1, &g.ebo);
-  glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, u)));
-  glBindVertexArray(0);
+  g.buffers = upload(data);
   for (const auto& p : data.parts) g.parts.emplace_back(p.firstIndex, p.indexCount);
   return meshes_.emplace(name, std::move(g)).first->second;
 }
@@ -513,7 +501,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
           glUniformMatrix4fv(p.model, 1, GL_FALSE, draw.world.data());
           const auto normal = draw.world.normalMatrix();
           glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
-          glBindVertexArray(g.vao);
+          glBindVertexArray(g.buffers.vao);
           placed = true;
         }
         glUniform4f(p.colour, c.r, c.g, c.b, c.a);
@@ -546,7 +534,7 @@ void SceneRenderer::drawBatch(const Batch& batch, GlTextures& textures, bool see
     glUniform4f(p.colour, c.r, c.g, c.b, c.a);
     if (shading == Shading::WorldTexture) glUniform1f(p.worldTile, material->worldTile);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(g.vao);
+    glBindVertexArray(g.buffers.vao);
     glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
   }
 }

@@ -39,6 +39,11 @@ struct MeshDraw {
 };
 std::vector<MeshDraw> collectMeshes(const engine::Engine& engine);
 
+// A mesh uploaded for drawing: its vertex array and the two buffers behind it.
+struct GpuBuffers {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+};
+
 class SceneRenderer {
  public:
   SceneRenderer();
@@ -53,7 +58,7 @@ class SceneRenderer {
 
  private:
   struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ebo = 0;
+    GpuBuffers buffers;
     std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
   };
   const GpuMesh& mesh(const std::string& name);
@@ -77,7 +82,7 @@ class SceneRenderer {
     engine::Ref<engine::StaticScenery> scenery;
     struct Group {
       std::shared_ptr<engine::Material> material;
-      GLuint vao = 0, vbo = 0, ebo = 0;
+      GpuBuffers buffers;
       GLsizei count = 0;
     };
     std::vector<Group> groups;

@@ -21,7 +21,7 @@ const GuideTarget* nextGuideTarget(const std::vector<engine::Ref<GuideTarget>>& 
   float bestDistance = 0;
   for (const auto& ref : targets) {
     const GuideTarget* t = ref.get();
-    if (!t || t->reached || !t->enabled() || !t->object().activeInHierarchy()) continue;
+    if (!t || t->reached() || !t->enabled() || !t->object().activeInHierarchy()) continue;
     const float d = flatDistance(t->object().position(), from);
     if (!best || t->order < best->order || (t->order == best->order && d < bestDistance)) {
       best = t;

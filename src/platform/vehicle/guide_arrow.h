@@ -22,10 +22,23 @@ class GuideTarget : public engine::Component {
 
   // A vehicle has driven into the marker's trigger volume: it is passed, even where the game
   // leaves it switched on. Switching it on again makes it a target again.
-  bool reached = false;
-  bool wasActive = false;  // at the last update, to see it switched on again
+  bool reached() const { return reached_; }
+  void markReached() {
+    reached_ = true;
+    wasActive_ = true;  // switched on again and driven into within one frame: still passed
+  }
+  // Once a frame: a marker switched on again since the last one is a target again.
+  void refresh() {
+    const bool active = isActiveAndEnabled();
+    if (active && !wasActive_) reached_ = false;
+    wasActive_ = active;
+  }
 
   static void describe(engine::TypeBuilder<GuideTarget>& t) { t.field("order", &GuideTarget::order); }
+
+ private:
+  bool reached_ = false;
+  bool wasActive_ = false;  // at the last refresh
 };
 
 class GuideArrow : public engine::Component {

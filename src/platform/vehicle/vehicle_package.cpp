@@ -12,6 +12,15 @@
 
 namespace stopline::vehicle {
 
+namespace {
+// Drops the handles of components that are gone; returns the list for a loop over the rest.
+template <typename T>
+std::vector<engine::Ref<T>>& live(std::vector<engine::Ref<T>>& list) {
+  std::erase_if(list, [](const engine::Ref<T>& r) { return !r; });
+  return list;
+}
+}  // namespace
+
 // Keeps handles to the package's components and runs them.
 class VehicleSystem {
  public:
@@ -29,18 +38,16 @@ class VehicleSystem {
   }
 
   void moveTraffic(float dt) {
-    std::erase_if(traffic_, [](const engine::Ref<TrafficVehicle>& r) { return !r; });
-    for (auto& t : traffic_) engine_.guard(t.get(), "traffic", [&] { t->drive(dt); });
+    for (auto& t : live(traffic_)) engine_.guard(t.get(), "traffic", [&] { t->drive(dt); });
   }
 
   void applyForces(float dt) {
-    std::erase_if(vehicles_, [](const engine::Ref<VehicleController>& r) { return !r; });
     // The player's inputs, once per frame.
     if (engine_.time().frameCount != inputFrame_) {
       inputFrame_ = engine_.time().frameCount;
       player_ = controls_.read(engine_, engine_.time().unscaledDeltaTime);
     }
-    for (auto& v : vehicles_) {
+    for (auto& v : live(vehicles_)) {
       if (!v->enabled() || !v->object().activeInHierarchy()) {
         v->detach();
         continue;
@@ -58,28 +65,17 @@ class VehicleSystem {
   // A vehicle in a guide target's volume has reached it.
   void entered(engine::Object& body, engine::Object& trigger) {
     if (!body.getComponent<VehicleController>()) return;
-    if (auto* t = trigger.getComponent<GuideTarget>()) {
-      t->reached = true;
-      t->wasActive = true;  // switched on again and driven into within one frame: still passed
-    }
+    if (auto* t = trigger.getComponent<GuideTarget>()) t->markReached();
   }
 
-  void followCameras() {
-    std::erase_if(cameras_, [](const engine::Ref<FollowCamera>& r) { return !r; });
+  // What follows the vehicles once they have moved: cameras, roof racks, the guide arrow.
+  void lateUpdate() {
     float dt = engine_.time().unscaledDeltaTime;
-    for (auto& c : cameras_) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
-    std::erase_if(overheads_, [](const engine::Ref<OverheadCamera>& r) { return !r; });
-    for (auto& c : overheads_) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
-    std::erase_if(racks_, [](const engine::Ref<RoofRack>& r) { return !r; });
-    for (auto& r : racks_) engine_.guard(r.get(), "roof rack", [&] { r->follow(); });
-    std::erase_if(guideTargets_, [](const engine::Ref<GuideTarget>& r) { return !r; });
-    for (auto& t : guideTargets_) {
-      const bool active = t->isActiveAndEnabled();
-      if (active && !t->wasActive) t->reached = false;
-      t->wasActive = active;
-    }
-    std::erase_if(arrows_, [](const engine::Ref<GuideArrow>& r) { return !r; });
-    for (auto& a : arrows_) engine_.guard(a.get(), "guide arrow", [&] { a->point(guideTargets_); });
+    for (auto& c : live(cameras_)) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
+    for (auto& c : live(overheads_)) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
+    for (auto& r : live(racks_)) engine_.guard(r.get(), "roof rack", [&] { r->follow(); });
+    for (auto& t : live(guideTargets_)) t->refresh();
+    for (auto& a : live(arrows_)) engine_.guard(a.get(), "guide arrow", [&] { a->point(guideTargets_); });
   }
 
  private:
@@ -110,7 +106,7 @@ void installVehicles(engine::Engine& engine) {
   physics.addHook(engine::PhysicsWorld::Stage::Forces, [&s](float dt) { s.applyForces(dt); });
   physics.addHook(engine::PhysicsWorld::Stage::Settled, [&s](float dt) { s.settle(dt); });
   physics.addEntryListener([&s](engine::Object& body, engine::Object& trigger) { s.entered(body, trigger); });
-  engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.followCameras(); });
+  engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.lateUpdate(); });
 }
 
 }  // namespace stopline::vehicle

@@ -246,7 +246,7 @@ TEST_F(TownTest, TheGuideArrowPointsToTheNextMarkerInOrder) {
   first.setActive(true);
   bus.object().setPosition(first.position());
   seconds(0.2);
-  EXPECT_TRUE(first.getComponent<vehicle::GuideTarget>()->reached);
+  EXPECT_TRUE(first.getComponent<vehicle::GuideTarget>()->reached());
   bus.object().setPosition(at);
   seconds(0.1);
   EXPECT_EQ(text.text, "100 m");
