@@ -25,8 +25,8 @@ engine::Object& policeCar(engine::Engine& engine, int which) {
 }
 
 void PoliceDalaHandler::onFirstFrame() {
-  engine::log::error("aya k ni phr");
-  engine::log::error(textForm(*TouchControlButtons));
+  engine::log::trace("aya k ni phr");
+  engine::log::trace(textForm(*TouchControlButtons));
   off(TouchControlButtons);
   off(GamePlayManager::live().CarCam);
 }

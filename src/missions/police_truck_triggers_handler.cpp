@@ -50,7 +50,7 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
     on(JailkAndarWalyGhundayJoChalKJailKiTaraJaynGyUnkaParentObject);
     co_await engine::waitSeconds(6);
     on(NawaPadeFinal);
-    engine::log::error("gfdgdfgf");
+    engine::log::trace("gfdgdfgf");
     co_await engine::waitSeconds(1.5);
     on(GamePlayManager::live().NewLoadingPanel);
     co_await engine::waitSeconds(3.5);
