@@ -75,7 +75,7 @@ TEST_F(ScenarioFileTest, MistakesNameTheFileAndLine) {
       {steps("- expect: {colour: red}"), 3, "unknown condition 'colour'"},
       {steps("- expect: {scene: A, active: RunnerMenu}"), 3, "a condition names one kind"},
       {steps("- expect: {scene: A, equals: 3}"), 3, "unknown key 'equals' in a scene condition (it takes not)"},
-      {steps("- expect: {pref: CoinNo}"), 3, "either equals: VALUE or absent: true"},
+      {steps("- expect: {pref: CoinNo}"), 3, "takes either equals: VALUE, a comparison (greater, less, at_least, at_most: NUMBER) or absent: true"},
       {steps("- expect: {pref: CoinNo, equals: lots}"), 3, "equals must be a number"},
       {steps("- expect: {value: RunnerMenu.Level, equals: high}"), 3,
        "RunnerMenu.Level holds int, so equals must be a whole number, not high"},
