@@ -252,6 +252,7 @@ engine::Sequence GamePlayManager::HomeInterstitial() {
 }
 
 void GamePlayManager::describe(engine::TypeBuilder<GamePlayManager>& t) {
+  t.reactsTo({"Parking", "BusParking", "CarDriving", "CarParking"});
   t.field("Life3", &GamePlayManager::Life3)
       .field("Life2", &GamePlayManager::Life2)
       .field("Life1", &GamePlayManager::Life1)

@@ -657,6 +657,7 @@ void GameLevelsManager::stopCarAt(engine::Object& marker) {
 
 void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
   using G = GameLevelsManager;
+  for (const Row& row : kDispatch) t.reactsTo(row.tag);
   t.field("Buses", &G::Buses).field("Cars", &G::Cars).field("PlayerPos", &G::PlayerPos).field("Bus3Door", &G::Bus3Door);
 #define STOPLINE_FIELD(name) t.field(#name, &G::name);
   STOPLINE_DIRECTOR_PARKING_OBJECTS(STOPLINE_FIELD)

@@ -82,6 +82,7 @@ void PoliceDalaHandler::SeconfLevelKyLiyeObjectivePanelKaOkButton() {
 
 void PoliceDalaHandler::describe(engine::TypeBuilder<PoliceDalaHandler>& t) {
   using P = PoliceDalaHandler;
+  t.reactsTo("PoliceStop");
   t.field("FightCam", &P::FightCam)
       .field("PoliceMan", &P::PoliceMan)
       .field("PoliceManIdle", &P::PoliceManIdle)

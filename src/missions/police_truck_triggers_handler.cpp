@@ -71,6 +71,7 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
 
 void PoliceTruckTriggersHandler::describe(engine::TypeBuilder<PoliceTruckTriggersHandler>& t) {
   using P = PoliceTruckTriggersHandler;
+  t.reactsTo({"PrisonDoors", "PoliceWin"});
   t.field("WinPoonel", &P::WinPoonel)
       .field("andeengCimara", &P::andeengCimara)
       .field("NawaPadeFinal", &P::NawaPadeFinal)

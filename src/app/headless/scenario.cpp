@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "app/headless/reference.h"
 #include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
@@ -111,7 +112,6 @@ std::vector<std::string_view> qualifiersOf(Condition::Kind kind) {
   }
 }
 
-template <typename List>
 std::optional<Comparison::Op> comparisonOp(std::string_view key) {
   if (key == "greater") return Comparison::Op::Greater;
   if (key == "less") return Comparison::Op::Less;
@@ -120,6 +120,7 @@ std::optional<Comparison::Op> comparisonOp(std::string_view key) {
   return std::nullopt;
 }
 
+template <typename List>
 std::string namesOf(const List& list) {
   std::vector<std::string> names;
   for (auto& [name, kind] : list) names.emplace_back(name);
@@ -581,17 +582,17 @@ class Reader {
         if (*c.count < 0) fail(v, "count must not be negative");
       } else if (k == "visible") {
         c.visible = boolean(it->first, v, "visible");
-      }
       } else if (auto op = comparisonOp(k)) {
         Comparison cmp;
         cmp.op = *op;
         cmp.number = number(it->first, v, k);
         cmp.written = v.Scalar();
         c.compare.push_back(cmp);
+      }
     }
-
     if (c.equals && !c.compare.empty())
       fail(node, fmt::format("a {} condition takes equals or comparisons (greater, less, at_least, at_most), not both", kindName));
+
     const YAML::Node& v = kindValue;
     switch (c.kind) {
       case Condition::Kind::Scene:
@@ -872,7 +873,8 @@ class Reader {
         fail(at, fmt::format("{}: '{}' is not Script.Operation", what, text));
       std::string type = text.substr(0, dot), op = text.substr(dot + 1);
       s.pressType = engine::TypeRegistry::instance().find(type);
-      if (!s.pressType) fail(at, fmt::format("{}: unknown script or component type '{}'", what, type));
+      if (!s.pressType)
+        fail(at, fmt::format("{}: unknown script or component type '{}'{}", what, type, knownTypesHint(true)));
       s.pressOp = s.pressType->op(op);
       if (!s.pressOp) {
         std::vector<std::string> ops;
@@ -929,8 +931,6 @@ class Reader {
 
 }  // namespace
 
-std::optional<long long> Literal::asInteger() const {
-  return kind == Kind::Scalar ? parseInteger(scalar) : std::nullopt;
 bool Comparison::holds(double value) const {
   switch (op) {
     case Op::Greater: return value > number;
@@ -951,6 +951,8 @@ std::string Comparison::describe() const {
   return written;
 }
 
+std::optional<long long> Literal::asInteger() const {
+  return kind == Kind::Scalar ? parseInteger(scalar) : std::nullopt;
 }
 std::optional<double> Literal::asNumber() const { return kind == Kind::Scalar ? parseNumber(scalar) : std::nullopt; }
 std::optional<bool> Literal::asBool() const { return kind == Kind::Scalar ? parseBoolean(scalar) : std::nullopt; }

@@ -56,6 +56,10 @@ TEST_F(ScenarioFileTest, MistakesNameTheFileAndLine) {
       {steps("- wait: soon"), 3, "step 1 (wait): the seconds to wait must be a number"},
       {steps("- frames: 2.5"), 3, "step 1 (frames): the number of frames must be a whole number"},
       {steps("- press: Nope.Open"), 3, "step 1 (press): unknown script or component type 'Nope'"},
+      // An unknown type lists the known ones: for a press, those a button can call.
+      {steps("- press: Nope.Open"), 3, "(types with operations: "},
+      {steps("- press: Nope.Open"), 3, "RunnerMenu"},
+      {steps("- expect: {active: Nope}"), 3, "unknown script or component type 'Nope' (types: "},
       {steps("- press: RunnerMenu.Fly"), 3, "step 1 (press): RunnerMenu has no operation 'Fly' (it has Open, "},
       {steps("- press: {call: RunnerMenu.OpenLevel, arg: two}"), 3, "OpenLevel takes int, not two"},
       {steps("- press: {call: RunnerMenu.Open, arg: 1}"), 3, "step 1 (press): Open takes no argument"},
