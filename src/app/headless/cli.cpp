@@ -112,7 +112,7 @@ Stopline, a 3D bus and taxi driving and parking game.
   --scenario FILE   the scenario file to play (in the window: on screen, at real speed)
   --scene FILE      start in this scene file instead of the splash (a test town, a scene
                     being built); its assets are the game's. Headless without a scenario, the
-                    scene plays for )" + fmt::format("{:g}", kScenePlaySeconds) + R"( s of game time and the run says what it did
+                    scene plays )" + fmt::format("{:g}", kScenePlaySeconds) + R"( s of game time on its own and the run says so
   --prefs PATH      the preference store to use (headless default: a fresh temporary one;
                     window default: $STOPLINE_PREFS, else the player's own store)
   --dt SECONDS      the frame time of a scenario (default: the file's dt, else 1/30)
