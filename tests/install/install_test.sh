@@ -48,9 +48,10 @@ if command -v appstreamcli >/dev/null; then
     { cat "$work/appstream.log"; fail "the metainfo is not valid"; }
 fi
 
-# From another folder, with no display: the demo, on the installed assets.
+# From another folder, with no display and nothing of this shell's environment (as a fresh
+# account has it): the demo, on the installed assets.
 cd "$work"
-env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/stopline" --headless >"$work/out" 2>"$work/err" ||
+env -i PATH=/usr/bin:/bin "$root/usr/bin/stopline" --headless >"$work/out" 2>"$work/err" ||
   { cat "$work/err"; fail "the installed game's demo did not pass"; }
 grep -q '^passed: ' "$work/err" || { cat "$work/err"; fail "no passed: line"; }
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/stopline" --help | grep -q '^Usage: stopline ' || fail "--help does not name stopline"
