@@ -1,5 +1,6 @@
 #include "app/headless/scenario.h"
 
+#include <array>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,7 @@ std::string_view conditionKindName(Condition::Kind kind) {
     case Condition::Kind::NoBanner: return "no_banner";
     case Condition::Kind::Showing: return "showing";
     case Condition::Kind::AdLoads: return "ad_loads";
+    case Condition::Kind::Near: return "near";
   }
   return "?";
 }
@@ -95,6 +97,7 @@ const std::vector<std::pair<std::string_view, Condition::Kind>>& conditionKinds(
       {"time_scale", Condition::Kind::TimeScale}, {"log", Condition::Kind::Log},
       {"banner", Condition::Kind::Banner},     {"no_banner", Condition::Kind::NoBanner},
       {"showing", Condition::Kind::Showing},   {"ad_loads", Condition::Kind::AdLoads},
+      {"near", Condition::Kind::Near},
   };
   return kinds;
 }
@@ -107,6 +110,7 @@ std::vector<std::string_view> qualifiersOf(Condition::Kind kind) {
     case Condition::Kind::Text: return {"equals"};
     case Condition::Kind::Log: return {"count"};
     case Condition::Kind::Banner: return {"visible"};
+    case Condition::Kind::Near: return {"to", "within"};
     default: return {};
   }
 }
@@ -573,6 +577,11 @@ class Reader {
         if (*c.count < 0) fail(v, "count must not be negative");
       } else if (k == "visible") {
         c.visible = boolean(it->first, v, "visible");
+      } else if (k == "to") {
+        c.to = objectAddress(it->first, v);
+      } else if (k == "within") {
+        c.number = number(it->first, v, "within");
+        if (!(c.number > 0)) fail(v, "within must be above 0 (metres)");
       }
     }
 
@@ -610,6 +619,10 @@ class Reader {
         break;
       case Condition::Kind::TimeScale:
         c.number = number(kindKey, v, "time_scale");
+        break;
+      case Condition::Kind::Near:
+        c.address = objectAddress(kindKey, v);
+        if (!c.to || !(c.number > 0)) fail(kindKey, "a near condition needs to: ADDRESS and within: METRES");
         break;
       case Condition::Kind::Log:
         c.text = scalar(kindKey, v, "log");
@@ -742,18 +755,25 @@ class Reader {
       case Step::Kind::Touch:
       case Step::Kind::DriveTo: {
         std::vector<std::string_view> keys{"tag", "at", "by"};
-        if (s.kind == Step::Kind::DriveTo) keys.push_back("within");
+        if (s.kind == Step::Kind::DriveTo) keys.insert(keys.end(), {"within", "point"});
         s.seconds = 90;
         mapEntries(key, v, what, keys, [&](const std::string& f, const YAML::Node& kn, const YAML::Node& value) {
-          if (f == "tag") s.tag = scalar(kn, value, what + ": tag");
+          if (f == "point") {
+            if (!value.IsSequence() || value.size() != 2) fail(where(kn, value), what + ": point must be [x, z] (metres)");
+            s.point = std::array<float, 2>{static_cast<float>(number(kn, value[0], what + ": point x")),
+                                           static_cast<float>(number(kn, value[1], what + ": point z"))};
+          } else if (f == "tag") s.tag = scalar(kn, value, what + ": tag");
           else if (f == "at") s.at = objectAddress(kn, value);
           else if (f == "by") s.by = objectAddress(kn, value);
           else {
             s.seconds = seconds(kn, value, what + ": within", false);
           }
         });
-        if (s.tag.empty() == !s.at.has_value())
-          fail(key, what + ": name the trigger volume with either tag: TAG or at: ADDRESS");
+        const int named = int(!s.tag.empty()) + int(s.at.has_value()) + int(s.point.has_value());
+        if (named != 1)
+          fail(key, what + (s.kind == Step::Kind::DriveTo
+                                ? ": name the goal with one of tag: TAG, at: ADDRESS or point: [x, z]"
+                                : ": name the trigger volume with either tag: TAG or at: ADDRESS"));
         break;
       }
       case Step::Kind::Drive: {

@@ -3,6 +3,7 @@
 // Reading one checks the whole file before anything runs: keys, types, step and condition
 // forms, and every address against the type registry. A mistake is a ScenarioError
 // "FILE:LINE: message".
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -39,7 +40,7 @@ struct Literal {
 };
 
 struct Condition {
-  enum class Kind { Scene, Active, Inactive, Pref, Value, Text, TimeScale, Log, Banner, NoBanner, Showing, AdLoads };
+  enum class Kind { Scene, Active, Inactive, Pref, Value, Text, TimeScale, Log, Banner, NoBanner, Showing, AdLoads, Near };
   Kind kind = Kind::Scene;
   int line = 0;
   bool negate = false;               // not: true
@@ -48,7 +49,8 @@ struct Condition {
   std::optional<Literal> equals;     // pref, value, text
   std::optional<bool> absent;        // pref
   std::optional<int> count;          // log
-  double number = 0;                 // time_scale
+  double number = 0;                 // time_scale; near: within (metres)
+  std::optional<Address> to;         // near: the other object
   adsdk::AdPosition position = adsdk::AdPosition::Top;  // banner, no_banner
   std::optional<adsdk::AdSizeKind> size;                 // banner: empty for any size
   bool visible = true;                                   // banner
@@ -75,6 +77,7 @@ struct Step {
   float x = 0.5f, y = 0.5f;   // pick
 
   std::string tag;            // touch, drive_to
+  std::optional<std::array<float, 2>> point;  // drive_to: a place on the ground, [x, z]
   std::optional<Address> by;  // touch, drive_to, drive: the vehicle
 
   float throttle = 0, steer = 0, brake = 0;  // drive
