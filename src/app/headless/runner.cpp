@@ -812,8 +812,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   if (failed) {
     const Step& step = *failed->first;
     return {kExitStepFailed,
-            fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
-                        failed->second),
+            fmt::format("{}:{}: step {} ({}{}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
+                        step.repeat.empty() ? "" : ", " + step.repeat, failed->second),
             played, runner.played()};
   }
   return {kExitPassed, {}, played, runner.played()};

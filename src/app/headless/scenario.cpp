@@ -1,5 +1,7 @@
 #include "app/headless/scenario.h"
 
+#include <ranges>
+#include <functional>
 #include <array>
 #include <algorithm>
 #include <cerrno>
@@ -337,7 +339,7 @@ class Reader {
     if (!steps.IsNull() && !steps.IsSequence()) fail(steps, "steps must be a list");
     int position = 0;
     if (steps.IsSequence())
-      for (const auto& node : steps) s.steps.push_back(readStep(node, ++position));
+      for (const auto& node : steps) readSteps(node, position, {}, s.steps);
     return s;
   }
 
@@ -683,6 +685,113 @@ class Reader {
   }
 
   // ---- steps ----
+
+  // A step, or the steps a repeat expands to, in order.
+  void readSteps(const YAML::Node& node, int& position, const std::string& note, std::vector<Step>& out) const {
+    if (node.IsMap() && node.size() == 1 && node.begin()->first.Scalar() == "repeat") {
+      readRepeat(node.begin()->first, node.begin()->second, position, note, out);
+      return;
+    }
+    Step step = readStep(node, ++position);
+    step.repeat = note;
+    out.push_back(std::move(step));
+  }
+
+  // repeat: {with: {NAME: [values...], ...}, steps: [...]}: the steps once per value, with
+  // ${NAME} in any text of them replaced by that round's value (every list as long as the first).
+  void readRepeat(const YAML::Node& key, const YAML::Node& v, int& position, const std::string& outer,
+                  std::vector<Step>& out) const {
+    const std::string what = fmt::format("step {} (repeat)", position + 1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> names;
+    YAML::Node body;
+    bool haveWith = false, haveSteps = false;
+    mapEntries(key, v, what, {"with", "steps"}, [&](const std::string& f, const YAML::Node& kn, const YAML::Node& value) {
+      if (f == "steps") {
+        if (!value.IsSequence() || value.size() == 0) fail(where(kn, value), what + ": steps must be a list of steps");
+        body = value;
+        haveSteps = true;
+        return;
+      }
+      haveWith = true;
+      mapEntries(kn, value, what + ": with", {}, [&](const std::string& name, const YAML::Node& nk, const YAML::Node& list) {
+        // A list, or a text of words (one round per word: what an outer repeat can hand on).
+        std::vector<std::string> values;
+        if (list.IsScalar()) {
+          std::istringstream words(list.Scalar());
+          for (std::string word; words >> word;) values.push_back(word);
+        } else if (list.IsSequence()) {
+          for (const auto& item : list) {
+            if (!item.IsScalar()) fail(item, fmt::format("{}: with {}: each value is a number or a text", what, name));
+            values.push_back(item.Scalar());
+          }
+        }
+        if (values.empty())
+          fail(where(nk, list), fmt::format("{}: with {} must be a list of values (or a text of words)", what, name));
+        if (!names.empty() && values.size() != names.front().second.size())
+          fail(nk, fmt::format("{}: with {} has {} values, but {} has {}; every list gives one value a round", what, name,
+                               values.size(), names.front().first, names.front().second.size()));
+        names.emplace_back(name, std::move(values));
+      });
+    });
+    if (!haveWith || names.empty()) fail(key, what + ": a repeat needs with: {NAME: [values...]}");
+    if (!haveSteps) fail(key, what + ": a repeat needs steps: [...]");
+
+    // The names the repeats inside the body give: theirs to fill.
+    std::set<std::string> inner;
+    std::function<void(const YAML::Node&)> innerNames = [&](const YAML::Node& n) {
+      if (n.IsSequence())
+        for (const auto& item : n) innerNames(item);
+      if (!n.IsMap()) return;
+      for (auto it = n.begin(); it != n.end(); ++it) {
+        if (it->first.Scalar() == "repeat" && it->second.IsMap() && it->second["with"].IsMap())
+          for (auto w = it->second["with"].begin(); w != it->second["with"].end(); ++w) inner.insert(w->first.Scalar());
+        innerNames(it->second);
+      }
+    };
+    innerNames(body);
+
+    // Every text of the body that names a value, with its text as written.
+    std::vector<std::pair<YAML::Node, std::string>> texts;
+    std::function<void(YAML::Node)> collect = [&](YAML::Node n) {
+      if (n.IsScalar()) {
+        const std::string text = n.Scalar();
+        for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at + 2)) {
+          const std::size_t end = text.find('}', at);
+          const std::string name = end == std::string::npos ? "" : text.substr(at + 2, end - at - 2);
+          if (!inner.count(name) && std::none_of(names.begin(), names.end(), [&](auto& p) { return p.first == name; }))
+            fail(n, fmt::format("{}: '{}' names no value of the repeat (it has {})", what, text.substr(at),
+                                fmt::join(names | std::views::keys, ", ")));
+        }
+        if (text.find("${") != std::string::npos) texts.emplace_back(n, text);
+      } else if (n.IsSequence()) {
+        for (auto item : n) collect(item);
+      } else if (n.IsMap()) {
+        for (auto it = n.begin(); it != n.end(); ++it) collect(it->second);
+      }
+    };
+    collect(body);
+
+    const std::size_t rounds = names.front().second.size();
+    for (std::size_t round = 0; round < rounds; ++round) {
+      std::vector<std::string> bound;
+      for (auto& [name, values] : names) bound.push_back(fmt::format("{}={}", name, values[round]));
+      std::string note = fmt::format("repeat {} of {}: {}", round + 1, rounds, fmt::join(bound, ", "));
+      if (!outer.empty()) note = outer + "; " + note;
+      for (auto& [node, text] : texts) {
+        std::string filled = text;
+        for (auto& [name, values] : names)
+          for (std::size_t at; (at = filled.find("${" + name + "}")) != std::string::npos;)
+            filled.replace(at, name.size() + 3, values[round]);
+        YAML::Node n = node;
+        n = filled;
+      }
+      for (const auto& stepNode : body) readSteps(stepNode, position, note, out);
+    }
+    for (auto& [node, text] : texts) {
+      YAML::Node n = node;
+      n = text;
+    }
+  }
 
   Step readStep(const YAML::Node& node, int position) const {
     if (!node.IsMap() || node.size() != 1)

@@ -62,7 +62,8 @@ struct Step {
   enum class Kind { Wait, Frames, Until, Press, Slider, Pick, Touch, DriveTo, Drive, Fingers, App, Ad, SetPref, Screenshot, Expect };
   Kind kind = Kind::Wait;
   int line = 0;
-  int number = 0;  // 1-based position in `steps`
+  int number = 0;  // 1-based position in `steps`, repeats expanded
+  std::string repeat;  // in a repeat: which round, with its values ("repeat 2 of 4: level=1")
 
   double seconds = 0;  // wait; until and drive_to: within; drive: how long
   int frames = 0;      // frames
