@@ -277,6 +277,8 @@ void GameLevelsManager::play(const StopRow& row, engine::Object& marker) {
 
 void GameLevelsManager::runActions(const std::vector<Action>& actions, Vehicle vehicle, engine::Object* marker) {
   for (const Action& a : actions) {
+    if (!marker && (a.kind == Action::Kind::MarkerOff || a.kind == Action::Kind::VolumeOff))
+      throw engine::ScriptError("a closing sequence has no marker to switch off");
     switch (a.kind) {
       case Action::Kind::On: (this->*a.field)->setActive(true); break;
       case Action::Kind::Off: (this->*a.field)->setActive(false); break;
