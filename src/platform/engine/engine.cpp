@@ -458,6 +458,9 @@ void Engine::frame(double realDelta) {
   applySceneChange();
   flushRepeats(false);  // errors that did not come back this frame: their count, if any
   std::erase_if(scripts_, [](const Ref<Script>& r) { return !r; });
+  // Last: every change the frame made to the store, saved together before the next frame, so
+  // that one player action (a win, a purchase) is saved whole or not at all.
+  prefs_->commit();
 }
 
 void Engine::dispatchTriggers() {

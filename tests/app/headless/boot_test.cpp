@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "platform/appservices/app_services.h"
 #include "platform/engine/prefs.h"
+#include "support/store_files.h"
 
 namespace stopline::test::runner {
 namespace {
@@ -66,6 +67,13 @@ TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
   app::RunOptions run;
   run.prefsPath = dir_ / "profile" / "prefs.db";
   run.scenes = fixtureScenes();
+  // A store named on the command line goes into a folder that is there: none is made for it.
+  auto refused = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
+  EXPECT_EQ(refused.exitCode, app::kExitCannotStart);
+  EXPECT_THAT(refused.message, HasSubstr("the folder " + (dir_ / "profile").string() + " does not exist"));
+  EXPECT_FALSE(fs::exists(dir_ / "profile"));
+  fs::create_directory(dir_ / "profile");
+
   auto r = app::runScenarioText("name: t\nprefs: {CoinNo: 900}\nsteps:\n  - set_pref: {RemoveAds: 1}\n", "t.yaml", run);
   ASSERT_EQ(r.exitCode, app::kExitPassed) << r.message;
   auto store = engine::PreferenceStore::open(*run.prefsPath);
@@ -97,16 +105,7 @@ TEST_F(BootTest, ADamagedStoreNoLongerStopsTheGameButANewerGamesStoreDoes) {
     if (e.path().filename().string().find("damaged.db.damaged-") == 0) ++aside;
   EXPECT_EQ(aside, 1);
 
-  {
-    auto newer = engine::PreferenceStore::open(dir_ / "newer.db");
-    newer->setInt("CoinNo", 5);
-  }
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "newer.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
+  ASSERT_TRUE(test::writeNewerStore(dir_ / "newer.db", 7));
   run.prefsPath = dir_ / "newer.db";
   auto refused = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
   EXPECT_EQ(refused.exitCode, app::kExitCannotStart);

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "support/store_files.h"
 
 namespace stopline::engine {
 namespace {
@@ -241,40 +242,62 @@ TEST(PrefsFile, EveryValueSurvivesARestartBitForBit) {
   }
 }
 
-// A save that SQLite refuses is reported, and neither memory nor disk claims the new value;
-// a write of the value already held does not go to the file at all.
-TEST(PrefsFile, ARefusedSaveNeverStopsTheGameAndIsSavedWithTheNextChange) {
+// Every change of a frame is saved by one commit, in one transaction with the save number;
+// a commit that SQLite refuses is reported once, and neither memory nor disk claims the new
+// values; a write of the value already held does not go to the file at all.
+TEST(PrefsFile, AFramesChangesAreSavedTogetherAndARefusedCommitIsTriedAgain) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
   LogCapture log;
   auto s = PreferenceStore::open(file);
   s->setInt("CoinNo", 500);
   s->setFloat("musicvolume", 1.0f);
+  EXPECT_EQ(s->unsaved(), 2u);
+  EXPECT_TRUE(s->commit());
+  EXPECT_EQ(s->unsaved(), 0u);
+  EXPECT_EQ(s->saveNumber(), 1);
+  EXPECT_TRUE(s->commit());  // nothing changed: no save
+  EXPECT_EQ(s->saveNumber(), 1);
 
   // Another connection holds the write lock.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  EXPECT_NO_THROW(s->setInt("CoinNo", 500));  // unchanged: nothing to save
-  EXPECT_NO_THROW(s->setInt("CoinNo", 700));
-  EXPECT_NO_THROW(s->setInt("isBusPurchased3", 1));
+  s->setInt("CoinNo", 500);  // unchanged: nothing to save
+  EXPECT_EQ(s->unsaved(), 0u);
+  s->setInt("CoinNo", 700);
+  s->setInt("isBusPurchased3", 1);
+  EXPECT_FALSE(s->commit());
   EXPECT_EQ(s->getInt("CoinNo"), 700);  // the game goes on with it
   EXPECT_EQ(s->getInt("isBusPurchased3"), 1);
-  EXPECT_EQ(s->unsaved(), 2u);
-  ASSERT_EQ(log.errors().size(), 2u);
-  EXPECT_THAT(log.errors()[0], StartsWith(file.string() + ": cannot save \"CoinNo\" now ("));
-
+  EXPECT_EQ(s->unsavedKeys(), (std::vector<std::string>{"CoinNo", "isBusPurchased3"}));
+  EXPECT_THAT(s->saveProblem(), HasSubstr("locked"));
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_THAT(log.errors()[0], StartsWith(file.string() + ": cannot save now ("));
+  EXPECT_FALSE(s->commit());  // too soon to try again: still one line
+  EXPECT_EQ(log.errors().size(), 1u);
+  {
+    // Neither half of the purchase reached the file.
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM prefs WHERE key = 'isBusPurchased3'", -1, &q, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(q, 0), 0);
+    sqlite3_finalize(q);
+  }
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
 
-  s->setFloat("musicvolume", 0.5f);  // the next change saves what waited too
+  s->setFloat("musicvolume", 0.5f);
+  EXPECT_TRUE(s->close());  // closing tries once more, however soon
   EXPECT_EQ(s->unsaved(), 0u);
+  EXPECT_TRUE(s->saveProblem().empty());
   s.reset();
   auto reopened = PreferenceStore::open(file);
   EXPECT_EQ(reopened->getInt("CoinNo"), 700);
   EXPECT_EQ(reopened->getInt("isBusPurchased3"), 1);
   EXPECT_EQ(reopened->getFloat("musicvolume"), 0.5f);
+  EXPECT_EQ(reopened->saveNumber(), 2);
 }
 
 // Files the store must refuse, each left exactly as found.
@@ -298,15 +321,33 @@ void makeForeignDatabase(const fs::path& file) {
                    "INSERT INTO scores VALUES ('ann', 10);");
 }
 
-void makeNewerStore(const fs::path& file) {
-  PreferenceStore::open(file)->setInt("CoinNo", 500);
-  sqliteExec(file, "PRAGMA user_version = 3");
-}
+void makeNewerStore(const fs::path& file) { ASSERT_TRUE(test::writeNewerStore(file, 4)); }
 
 // A flipped byte in the header's version: damage, not a newer game's store.
 void makeDamagedVersion(const fs::path& file) {
   PreferenceStore::open(file)->setInt("CoinNo", 500);
   sqliteExec(file, "PRAGMA user_version = 16777218");
+}
+
+// A flipped bit that gives a small, plausible version: the contents still say 3.
+void makeNewerHeaderOnly(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 7");
+}
+
+// The header of a store of the second layout, flipped to the third: it has no meta table.
+void makeVersion2FlippedTo3(const fs::path& file) {
+  sqliteExec(file, "PRAGMA application_id = 1398034508; PRAGMA user_version = 3;"
+                   "CREATE TABLE prefs (\n  key TEXT PRIMARY KEY NOT NULL,\n"
+                   "  kind TEXT NOT NULL CHECK (kind IN ('int', 'float')),\n"
+                   "  value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647),\n"
+                   "  checksum INTEGER NOT NULL\n) WITHOUT ROWID;");
+}
+
+// The header of a store of this layout, flipped back to the second: it holds a meta table.
+void makeVersion3FlippedTo2(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 2");
 }
 
 // One byte short, as a copy cut off or a disk that lost the end: the rows still read.
@@ -388,7 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ShortText", makeShortText, "not a preference store"},
         DamagedCase{"ForeignDatabase", makeForeignDatabase, "not a preference store"},
         DamagedCase{"NewerVersion", makeNewerStore, "newer version"},
-        DamagedCase{"DamagedVersion", makeDamagedVersion, "damaged (its header gives store version 16777218)"},
+        DamagedCase{"DamagedVersion", makeDamagedVersion, "damaged (its header gives store version 16777218"},
+        DamagedCase{"NewerHeaderOnly", makeNewerHeaderOnly, "its header gives store version 7, its contents version 3"},
+        DamagedCase{"Version2FlippedTo3", makeVersion2FlippedTo3, "its header gives store version 3, which its tables are not"},
+        DamagedCase{"Version3FlippedTo2", makeVersion3FlippedTo2, "its header gives store version 2, which its tables are not"},
         DamagedCase{"CutShortByOneByte", makeCutShort, "not a whole number of 4096-byte pages"},
         DamagedCase{"FlippedKeyByte", makeFlippedKeyByte, "key \"isBusPurchased3\" fails its checksum"},
         DamagedCase{"AlteredTable", makeAlteredTable, "damaged"},
@@ -616,14 +660,15 @@ TEST(PrefsFile, StoreAndNewFoldersAreOwnerOnly) {
   const fs::path file = existing / "stopline" / "profile" / "prefs.db";
 
   UmaskGuard permissive(0);  // whatever the player's umask, nothing is group/world readable
-  auto s = PreferenceStore::open(file);
+  auto s = PreferenceStore::open(file, PrefsAccess::ReadWrite, /*createFolders=*/true);
   s->setInt("CoinNo", 500);
+  s->commit();
 
   EXPECT_EQ(modeOf(existing), 0755u) << "a folder that was there is left alone";
   EXPECT_EQ(modeOf(existing / "stopline"), 0700u);
   EXPECT_EQ(modeOf(existing / "stopline" / "profile"), 0700u);
   EXPECT_EQ(modeOf(file), 0600u);
-  for (const char* companion : {"-wal", "-shm"}) {
+  for (const char* companion : {"-wal", "-shm", ".lock"}) {
     const fs::path p = file.string() + companion;
     ASSERT_TRUE(fs::exists(p)) << p;
     EXPECT_EQ(modeOf(p), 0600u) << p;
@@ -664,6 +709,7 @@ TEST(PrefsCrash, KilledWriterLosesNoReportedFrame) {
       for (int n = 0; n < kMaxFrames; ++n) {
         store->setInt("k" + std::to_string(n), n);
         store->setInt("frame", n);
+        store->commit();  // the end of the frame
         if (::write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) {
           code = 3;
           break;
@@ -709,9 +755,9 @@ TEST(PrefsCrash, KilledWriterLosesNoReportedFrame) {
   for (int i = 0; i <= frame; ++i) {
     ASSERT_EQ(s->getInt("k" + std::to_string(i), -1), i) << "lost k" << i << " of frame " << frame;
   }
-  // The writer may have been inside frame + 1, never beyond it.
-  EXPECT_FALSE(s->hasKey("k" + std::to_string(frame + 2)));
-  EXPECT_LE(s->entries().size(), static_cast<size_t>(frame) + 3);
+  // A frame is saved whole or not at all: nothing of the frame after the last one saved.
+  EXPECT_FALSE(s->hasKey("k" + std::to_string(frame + 1)));
+  EXPECT_EQ(s->entries().size(), static_cast<size_t>(frame) + 2);
 }
 
 // ---------------------------------------------------------------------------------------------
