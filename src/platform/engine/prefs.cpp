@@ -733,7 +733,7 @@ bool PreferenceStore::writePending(std::string& why, bool& full) {
   auto fail = [&](int rc) {
     why = sqlite3_errmsg(db_);
     full = kindOfFailure(db_, rc) == PrefsError::Kind::DiskFull;
-    if (full) why = fmt::format("the disk is full: {}", why);
+    if (full) why = "the disk is full";
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   };
@@ -1100,24 +1100,25 @@ struct PlayerStoreOpener {
             aside = asideName(file, "damaged");
             copyDurably(file, aside);
             if (present(walOf(file))) copyDurably(walOf(file), walOf(aside));
-            notes.insert(notes.begin(), fmt::format("The saved progress lost its last {} {} ({} holds save {} of {}: "
-                                                    "its WAL is damaged or missing); a copy was kept as {}, and the "
-                                                    "game goes on from save {}",
-                                                    *mark - store.saves(), *mark - store.saves() == 1 ? "save" : "saves",
+            const auto lost = *mark - store.saves();
+            notes.insert(notes.begin(), fmt::format("The saved progress lost its last {} ({} holds save {} of {}: its "
+                                                    "WAL is damaged or missing); a copy was kept as {}, and the game "
+                                                    "goes on from save {}",
+                                                    lost == 1 ? std::string("save") : fmt::format("{} saves", lost),
                                                     file.string(), store.saves(), *mark, aside.string(), store.saves()));
           }
           break;
         case Look::Newer:
           break;
       }
-      store.read.reset();
-      good.read.reset();
-
       std::unique_ptr<PreferenceStore> s(new PreferenceStore(file));
       createFileIfMissing(file);
       checkWholePages(file);
       s->connect(true);
       s->lockFd_ = lockFd;  // the store holds the lock from here on
+      s->writeMark();        // what was lost is said once
+      store.read.reset();
+      good.read.reset();
       s->goodSaves_ = -1;
       if (!s->writeGoodCopy() && notes.empty()) {
         // Could not write it now (no room?): the next changes try again.

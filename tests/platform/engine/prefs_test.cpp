@@ -590,6 +590,304 @@ TEST(PlayerStore, AReadOnlyStoreOrFolderIsReadIntoMemoryAndSaysWhy) {
   fs::permissions(folder, fs::perms::owner_all);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Progress never goes back at start-up.
+
+// The player's store with a few saves, closed as the game closes it (the good copy up to date).
+void playSaves(const fs::path& file, int from, int to) {
+  OpenedStore opened = openPlayerStore(file);
+  for (int n = from; n <= to; ++n) {
+    opened.store->setInt("CoinNo", 500 + 200 * n);
+    opened.store->setInt("UnlockLevel2", n);
+    opened.store->commit();
+  }
+}
+
+std::int64_t saveNumberOf(const fs::path& file) { return PreferenceStore::open(file, PrefsAccess::ReadOnly)->saveNumber(); }
+
+fs::path onlyFileStartingWith(const fs::path& dir, const std::string& prefix) {
+  fs::path found;
+  for (const auto& f : filesIn(dir))
+    if (f.string().starts_with(prefix) && !f.string().ends_with("-wal")) {
+      EXPECT_TRUE(found.empty()) << "two files start with " << prefix;
+      found = dir / f;
+    }
+  return found;
+}
+
+TEST(PlayerStore, AStoreOlderEmptierOrMissingBesideItsGoodCopyIsRestoredFromIt) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file, const fs::path& older);
+    const char* says;
+    const char* keptAs;  // the prefix of the file set aside, if any
+  };
+  const Case cases[] = {
+      {"zero bytes", [](const fs::path& f, const fs::path&) { writeBytes(f, ""); }, "The saved progress was empty", nullptr},
+      {"missing", [](const fs::path& f, const fs::path&) { fs::remove(f); }, "The saved progress was missing", nullptr},
+      {"an older copy put back", [](const fs::path& f, const fs::path& older) { fs::copy_file(older, f, fs::copy_options::overwrite_existing); },
+       "older than its last good copy (save 2, the copy has save 5)", "prefs.db.older-"},
+      {"a fresh store put in its place",
+       [](const fs::path& f, const fs::path&) {
+         fs::remove(f);
+         PreferenceStore::open(f);
+       },
+       "older than its last good copy (save 0, the copy has save 5)", "prefs.db.older-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    playSaves(file, 1, 2);
+    fs::copy_file(file, dir / "older.db");
+    playSaves(file, 3, 5);
+    ASSERT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 5);
+    c.make(file, dir / "older.db");
+    const std::string replaced = fs::exists(file) ? readBytes(file) : "";
+
+    OpenedStore opened = openPlayerStore(file);
+    EXPECT_THAT(opened.notice, HasSubstr(c.says));
+    EXPECT_THAT(opened.notice, HasSubstr("was restored"));
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 1500);
+    EXPECT_EQ(opened.store->getInt("UnlockLevel2"), 5);
+    EXPECT_EQ(opened.store->saveNumber(), 5);
+    if (c.keptAs) {
+      EXPECT_EQ(readBytes(onlyFileStartingWith(dir.path(), c.keptAs)), replaced);
+    }
+    opened.store->setInt("CoinNo", 1700);
+    opened.store.reset();
+    EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 6);  // and it goes on from there
+    EXPECT_EQ(openPlayerStore(file).notice, "");
+  }
+}
+
+// A game killed after `frames` frames, each saving "k<n>" and "frame": its WAL holds them all
+// (nothing checkpointed them), its good copy only the first.
+void killedAfterFrames(const fs::path& file, int frames) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OpenedStore opened = openPlayerStore(file);
+    for (int n = 0; n < frames; ++n) {
+      opened.store->setInt("k" + std::to_string(n), n);
+      opened.store->setInt("frame", n);
+      opened.store->commit();
+    }
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// The values of a store are those of one whole frame: frame n with every k up to n.
+int wholeFrame(const PreferenceStore& s) {
+  const int frame = s.getInt("frame", -1);
+  for (int i = 0; i <= frame; ++i) EXPECT_EQ(s.getInt("k" + std::to_string(i), -1), i) << "frame " << frame;
+  EXPECT_FALSE(s.hasKey("k" + std::to_string(frame + 1)));
+  return frame;
+}
+
+TEST(PlayerStore, ADamagedWalIsKeptAsideAndReportedAndTheNewestSoundSaveOpens) {
+  constexpr std::size_t kFrame = 24 + 4096;  // a WAL frame: its header and one page
+  struct Case {
+    const char* name;
+    void (*damage)(std::string& wal);
+  };
+  const Case cases[] = {
+      {"cut short by a frame", [](std::string& w) { w.resize(w.size() - kFrame); }},
+      {"cut short inside a frame", [](std::string& w) { w.resize(w.size() - 1000); }},
+      {"a flipped byte in the last frame", [](std::string& w) { w[w.size() - 100] ^= 0x10; }},
+      {"a zeroed header", [](std::string& w) { std::fill(w.begin(), w.begin() + 32, '\0'); }},
+      {"junk in the middle", [](std::string& w) { std::fill(w.begin() + static_cast<long>(w.size() / 2), w.begin() + static_cast<long>(w.size() / 2) + 64, '\x5a'); }},
+      {"deleted", [](std::string& w) { w.clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    const fs::path wal = file.string() + "-wal";
+    killedAfterFrames(file, 20);
+    std::string bytes = readBytes(wal);
+    ASSERT_GT(bytes.size(), 20 * kFrame);
+    c.damage(bytes);
+    if (bytes.empty())
+      fs::remove(wal);
+    else
+      writeBytes(wal, bytes);
+
+    OpenedStore opened = openPlayerStore(file);
+    const int frame = wholeFrame(*opened.store);
+    EXPECT_LT(frame, 19);
+    EXPECT_THAT(opened.notice, HasSubstr("The saved progress lost its last"));
+    EXPECT_THAT(opened.notice, HasSubstr("of 20"));
+    const fs::path kept = onlyFileStartingWith(dir.path(), "prefs.db.damaged-");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_THAT(opened.notice, HasSubstr(kept.string()));
+    if (!bytes.empty()) {
+      EXPECT_EQ(readBytes(kept.string() + "-wal"), bytes);
+    }
+    opened.store.reset();
+    // The good copy now holds that save, and the next start says nothing more.
+    EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), frame + 1);
+    EXPECT_EQ(openPlayerStore(file).notice, "");
+  }
+
+  // Undamaged, the WAL of a killed game gives every frame, without a word.
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  killedAfterFrames(file, 20);
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_EQ(opened.notice, "");
+  EXPECT_EQ(wholeFrame(*opened.store), 19);
+}
+
+TEST(PlayerStore, ADamagedGoodCopyIsKeptAsideAndWrittenAnew) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 3);
+  const fs::path good = PreferenceStore::goodCopyOf(file);
+  std::string bytes = readBytes(good);
+  bytes.resize(bytes.size() - 7);
+  writeBytes(good, bytes);
+
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_THAT(opened.notice, StartsWith("The last good copy was damaged ("));
+  EXPECT_EQ(opened.store->getInt("CoinNo"), 1100);
+  const fs::path kept = onlyFileStartingWith(dir.path(), "prefs.db.good.damaged-");
+  EXPECT_EQ(readBytes(kept), bytes);
+  EXPECT_THAT(opened.notice, HasSubstr(kept.string()));
+  EXPECT_EQ(PreferenceStore::open(good, PrefsAccess::ReadOnly)->getInt("CoinNo"), 1100);
+
+  // Both damaged: the store starts fresh, and both are kept.
+  opened.store.reset();
+  writeBytes(file, "not a store");
+  fs::remove(file.string() + "-wal");
+  writeBytes(good, "not a copy");
+  opened = openPlayerStore(file);
+  EXPECT_TRUE(opened.store->entries().empty());
+  EXPECT_THAT(opened.notice, HasSubstr("with no good copy to restore the game starts with fresh progress; the last good "
+                                       "copy was damaged"));
+}
+
+TEST(PlayerStore, OneGamePerStoreAndTheLockDiesWithItsProcess) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  OpenedStore first = openPlayerStore(file);
+  OpenedStore second = openPlayerStore(file);
+  EXPECT_TRUE(first.store->saves());
+  EXPECT_FALSE(second.store->saves());
+  EXPECT_EQ(second.notice, "Another game is already playing with this saved progress (" + file.string() +
+                               "); this one plays without saving");
+  EXPECT_EQ(second.store->getInt("CoinNo"), 900);  // it plays with the progress as it was
+  second.store->setInt("CoinNo", 1100);
+  second.store.reset();
+  first.store->setInt("CoinNo", 1300);
+  first.store.reset();
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 1300);
+
+  // A game killed while it holds the store leaves no lock behind.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OpenedStore held = openPlayerStore(file);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(openPlayerStore(file).notice, "");
+}
+
+// A full disk, as SQLite sees it: every write fails with ENOSPC while `diskFull` is set.
+bool diskFull = false;
+sqlite3_syscall_ptr realWrite = nullptr, realPwrite = nullptr, realPwrite64 = nullptr;
+ssize_t fullWrite(int fd, const void* b, size_t n) {
+  if (diskFull) return errno = ENOSPC, -1;
+  return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(realWrite)(fd, b, n);
+}
+ssize_t fullPwrite(int fd, const void* b, size_t n, off_t at) {
+  if (diskFull) return errno = ENOSPC, -1;
+  return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(realPwrite)(fd, b, n, at);
+}
+ssize_t fullPwrite64(int fd, const void* b, size_t n, off64_t at) {
+  if (diskFull) return errno = ENOSPC, -1;
+  return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(realPwrite64)(fd, b, n, at);
+}
+class FullDisk {
+ public:
+  FullDisk() {
+    vfs_ = sqlite3_vfs_find(nullptr);
+    realWrite = vfs_->xGetSystemCall(vfs_, "write");
+    realPwrite = vfs_->xGetSystemCall(vfs_, "pwrite");
+    realPwrite64 = vfs_->xGetSystemCall(vfs_, "pwrite64");
+    vfs_->xSetSystemCall(vfs_, "write", reinterpret_cast<sqlite3_syscall_ptr>(fullWrite));
+    vfs_->xSetSystemCall(vfs_, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(fullPwrite));
+    vfs_->xSetSystemCall(vfs_, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(fullPwrite64));
+  }
+  ~FullDisk() {
+    diskFull = false;
+    vfs_->xSetSystemCall(vfs_, nullptr, nullptr);  // every call back to the real one
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  sqlite3_vfs* vfs_;
+};
+
+TEST(PlayerStore, AFullDiskKeepsTheGameGoingAndSavesOnceThereIsRoom) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  FullDisk disk;
+  LogCapture log;
+
+  // Filled during play: the win stays in memory, one line says so, and closing says what.
+  {
+    OpenedStore opened = openPlayerStore(file);
+    diskFull = true;
+    opened.store->setInt("CoinNo", 1100);
+    opened.store->setInt("UnlockLevel2", 3);
+    EXPECT_FALSE(opened.store->commit());
+    EXPECT_FALSE(opened.store->commit());
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 1100);
+    EXPECT_THAT(opened.store->saveProblem(), StartsWith("the disk is full"));
+    EXPECT_EQ(log.count("cannot save now (the disk is full"), 1u);
+    EXPECT_FALSE(opened.store->close());
+    EXPECT_EQ(opened.store->unsavedKeys(), (std::vector<std::string>{"CoinNo", "UnlockLevel2"}));
+  }
+  diskFull = false;
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 900);
+
+  // Full at start: the game starts with the saved progress, and saves once there is room.
+  diskFull = true;
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_THAT(opened.notice, StartsWith("Progress is not being saved for now: the disk is full"));
+  EXPECT_TRUE(opened.store->saves());
+  EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
+  opened.store->setInt("CoinNo", 1100);
+  EXPECT_FALSE(opened.store->commit());
+  diskFull = false;
+  EXPECT_TRUE(opened.store->close());
+  opened.store.reset();
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 1100);
+}
+
+TEST(PlayerStore, AFolderThatIsNotThereIsMadeOnlyWhenAsked) {
+  TempDir dir;
+  const fs::path file = dir / "no" / "such" / "prefs.db";
+  try {
+    openPlayerStore(file);
+    ADD_FAILURE() << "made the folders of a store named by hand";
+  } catch (const PrefsError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("the folder " + file.parent_path().string() + " does not exist"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "no"));
+  EXPECT_EQ(openPlayerStore(file, /*createFolders=*/true).notice, "");
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST(PlayerStore, ErrorLinesCarryNoRawBytesFromTheFile) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
