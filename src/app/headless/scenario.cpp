@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "app/headless/frame_time.h"
 #include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
@@ -311,8 +312,7 @@ class Reader {
         haveName = true;
       } else if (k == "dt") {
         s.dt = number(key, value, "dt");
-        if (*s.dt <= 0) fail(key, "dt must be a frame time above 0 seconds");
-        if (*s.dt > 1) fail(value, fmt::format("dt must be a frame time of at most 1 s, got {}", value.Scalar()));
+        if (!frameTimeAllowed(*s.dt)) fail(value, fmt::format("dt must be {}, got {}", frameTimeBounds(), value.Scalar()));
       } else if (k == "prefs") {
         s.prefs = prefValues(key, value, "prefs");
       } else if (k == "ads") {
