@@ -402,6 +402,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const fs::path& file, Pre
   }
   checkWholePages(file);
   store->connect(true);
+  if (!store->readOnly_) {
+    // The good copy already there is never replaced by an earlier save.
+    try {
+      store->goodSaves_ = open(goodCopyOf(file), PrefsAccess::ReadOnly)->saves_;
+    } catch (const PrefsError&) {
+      store->goodSaves_ = -1;  // none, or no good: the next copy replaces it
+    }
+  }
   return store;
 }
 
@@ -1117,13 +1125,12 @@ struct PlayerStoreOpener {
       s->connect(true);
       s->lockFd_ = lockFd;  // the store holds the lock from here on
       s->writeMark();        // what was lost is said once
+      s->goodSaves_ = good.state == Look::Sound ? good.saves() : -1;
       store.read.reset();
       good.read.reset();
-      s->goodSaves_ = -1;
-      if (!s->writeGoodCopy() && notes.empty()) {
-        // Could not write it now (no room?): the next changes try again.
-        s->backupPending_ = true;
-      }
+      // It opened clean: this is the copy to come back to. When it cannot be written now (no
+      // room), the next changes try again.
+      if (!s->writeGoodCopy()) s->backupPending_ = true;
       std::string notice;
       for (const auto& n : notes) notice += (notice.empty() ? "" : "; ") + n;
       if (!notice.empty() && notice[0] >= 'a' && notice[0] <= 'z') notice[0] = static_cast<char>(notice[0] - 'a' + 'A');

@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "platform/appservices/app_services.h"
 #include "platform/engine/prefs.h"
+#include "support/full_disk.h"
 #include "support/store_files.h"
 
 namespace stopline::test::runner {
@@ -86,6 +87,31 @@ TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
   fresh.prefsPath.reset();
   auto again = app::runScenarioText("name: t\nsteps:\n  - expect: {pref: RemoveAds, absent: true}\n", "t.yaml", fresh);
   EXPECT_EQ(again.exitCode, app::kExitPassed) << again.message;
+}
+
+// A disk that fills during play: the game goes on, and when it closes one plain line (the
+// window shows the same text) says what could not be saved.
+TEST_F(BootTest, AtCloseTheGameSaysWhatAFullDiskKeptFromBeingSaved) {
+  app::BootOptions o;
+  o.prefs = app::BootOptions::Prefs::PlayerFile;
+  o.prefsPath = dir_ / "prefs.db";
+  o.scenes = fixtureScenes();
+  auto session = app::bootGame(engine::engine(), o);
+  session->frame(1.0 / 30);
+  test::FullDisk disk;
+  test::FullDisk::full = true;
+  engine::LogCapture log;
+  engine::engine().prefs().setInt("CoinNo", 1200);
+  engine::engine().prefs().setInt("UnlockLevel2", 1);
+  session->frame(1.0 / 30);
+  EXPECT_EQ(engine::engine().prefs().getInt("CoinNo"), 1200);
+  EXPECT_EQ(engine::engine().prefs().saveProblem(), "the disk is full");
+  const std::string message = session->closeStore();
+  EXPECT_EQ(message, "Progress not saved: the coins and the levels reached could not be saved to " +
+                         (dir_ / "prefs.db").string() + " (the disk is full). They were kept only while the game ran.");
+  EXPECT_EQ(log.count(message), 1u);
+  session.reset();
+  EXPECT_EQ(log.count("Progress not saved"), 1u);  // said once
 }
 
 TEST_F(BootTest, ADamagedStoreNoLongerStopsTheGameButANewerGamesStoreDoes) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "support/full_disk.h"
 #include "support/store_files.h"
 
 namespace stopline::engine {
@@ -742,6 +743,23 @@ TEST(PlayerStore, ADamagedWalIsKeptAsideAndReportedAndTheNewestSoundSaveOpens) {
   EXPECT_EQ(wholeFrame(*opened.store), 19);
 }
 
+TEST(PrefsFile, TheGoodCopyIsNeverReplacedByAnEarlierSave) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  fs::copy_file(file, dir / "older.db");
+  playSaves(file, 3, 5);
+  fs::copy_file(dir / "older.db", file, fs::copy_options::overwrite_existing);
+  {
+    auto s = PreferenceStore::open(file);  // not the player's start-up: nothing is restored
+    s->setInt("CoinNo", 7);
+    EXPECT_TRUE(s->commit());
+    EXPECT_EQ(s->saveNumber(), 3);
+    EXPECT_FALSE(s->writeGoodCopy());
+  }
+  EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 5);
+}
+
 TEST(PlayerStore, ADamagedGoodCopyIsKeptAsideAndWrittenAnew) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
@@ -799,54 +817,17 @@ TEST(PlayerStore, OneGamePerStoreAndTheLockDiesWithItsProcess) {
   EXPECT_EQ(openPlayerStore(file).notice, "");
 }
 
-// A full disk, as SQLite sees it: every write fails with ENOSPC while `diskFull` is set.
-bool diskFull = false;
-sqlite3_syscall_ptr realWrite = nullptr, realPwrite = nullptr, realPwrite64 = nullptr;
-ssize_t fullWrite(int fd, const void* b, size_t n) {
-  if (diskFull) return errno = ENOSPC, -1;
-  return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(realWrite)(fd, b, n);
-}
-ssize_t fullPwrite(int fd, const void* b, size_t n, off_t at) {
-  if (diskFull) return errno = ENOSPC, -1;
-  return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(realPwrite)(fd, b, n, at);
-}
-ssize_t fullPwrite64(int fd, const void* b, size_t n, off64_t at) {
-  if (diskFull) return errno = ENOSPC, -1;
-  return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(realPwrite64)(fd, b, n, at);
-}
-class FullDisk {
- public:
-  FullDisk() {
-    vfs_ = sqlite3_vfs_find(nullptr);
-    realWrite = vfs_->xGetSystemCall(vfs_, "write");
-    realPwrite = vfs_->xGetSystemCall(vfs_, "pwrite");
-    realPwrite64 = vfs_->xGetSystemCall(vfs_, "pwrite64");
-    vfs_->xSetSystemCall(vfs_, "write", reinterpret_cast<sqlite3_syscall_ptr>(fullWrite));
-    vfs_->xSetSystemCall(vfs_, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(fullPwrite));
-    vfs_->xSetSystemCall(vfs_, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(fullPwrite64));
-  }
-  ~FullDisk() {
-    diskFull = false;
-    vfs_->xSetSystemCall(vfs_, nullptr, nullptr);  // every call back to the real one
-  }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-
- private:
-  sqlite3_vfs* vfs_;
-};
-
 TEST(PlayerStore, AFullDiskKeepsTheGameGoingAndSavesOnceThereIsRoom) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
   playSaves(file, 1, 2);
-  FullDisk disk;
+  test::FullDisk disk;
   LogCapture log;
 
   // Filled during play: the win stays in memory, one line says so, and closing says what.
   {
     OpenedStore opened = openPlayerStore(file);
-    diskFull = true;
+    test::FullDisk::full = true;
     opened.store->setInt("CoinNo", 1100);
     opened.store->setInt("UnlockLevel2", 3);
     EXPECT_FALSE(opened.store->commit());
@@ -857,18 +838,18 @@ TEST(PlayerStore, AFullDiskKeepsTheGameGoingAndSavesOnceThereIsRoom) {
     EXPECT_FALSE(opened.store->close());
     EXPECT_EQ(opened.store->unsavedKeys(), (std::vector<std::string>{"CoinNo", "UnlockLevel2"}));
   }
-  diskFull = false;
+  test::FullDisk::full = false;
   EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 900);
 
   // Full at start: the game starts with the saved progress, and saves once there is room.
-  diskFull = true;
+  test::FullDisk::full = true;
   OpenedStore opened = openPlayerStore(file);
   EXPECT_THAT(opened.notice, StartsWith("Progress is not being saved for now: the disk is full"));
   EXPECT_TRUE(opened.store->saves());
   EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
   opened.store->setInt("CoinNo", 1100);
   EXPECT_FALSE(opened.store->commit());
-  diskFull = false;
+  test::FullDisk::full = false;
   EXPECT_TRUE(opened.store->close());
   opened.store.reset();
   EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 1100);
