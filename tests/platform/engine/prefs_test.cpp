@@ -585,7 +585,7 @@ TEST(PlayerStore, AReadOnlyStoreOrFolderIsReadIntoMemoryAndSaysWhy) {
   }
   // A folder that cannot be made: an empty store in memory.
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  OpenedStore none = openPlayerStore(folder / "sub" / "prefs.db");
+  OpenedStore none = openPlayerStore(folder / "sub" / "prefs.db", /*createFolders=*/true);
   EXPECT_FALSE(none.store->saves());
   EXPECT_THAT(none.notice, HasSubstr("cannot create the folder"));
   fs::permissions(folder, fs::perms::owner_all);
