@@ -402,15 +402,17 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const fs::path& file, Pre
   }
   checkWholePages(file);
   store->connect(true);
-  if (!store->readOnly_) {
-    // The good copy already there is never replaced by an earlier save.
-    try {
-      store->goodSaves_ = open(goodCopyOf(file), PrefsAccess::ReadOnly)->saves_;
-    } catch (const PrefsError&) {
-      store->goodSaves_ = -1;  // none, or no good: the next copy replaces it
-    }
-  }
+  // The good copy already there is never replaced by an earlier save.
+  if (!store->readOnly_) store->goodSaves_ = savesOfGoodCopy(file);
   return store;
+}
+
+std::int64_t PreferenceStore::savesOfGoodCopy(const fs::path& file) {
+  try {
+    return open(goodCopyOf(file), PrefsAccess::ReadOnly)->saves_;
+  } catch (const PrefsError&) {
+    return -1;  // none, or no good: the next copy replaces it
+  }
 }
 
 namespace {
@@ -785,6 +787,12 @@ bool PreferenceStore::reopen() {
     createFileIfMissing(file_);
     checkWholePages(file_);
     connect(false);
+    if (saves_ < goodSaves_) {
+      // The store on disk is older than its good copy (the start could not restore it for want
+      // of room): saving onto it would be undone by the next start's restore.
+      throw errorAt(file_, "the store still has to be restored from its good copy, which needs room on the disk",
+                    PrefsError::Kind::DiskFull);
+    }
     retryOpen_ = false;
     return true;
   } catch (const PrefsError& e) {
@@ -959,6 +967,7 @@ struct PlayerStoreOpener {
     }
     s->retryOpen_ = retry;
     s->lockFd_ = lockFd;
+    if (retry) s->goodSaves_ = PreferenceStore::savesOfGoodCopy(file);
     return s;
   }
 

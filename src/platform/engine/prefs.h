@@ -150,6 +150,7 @@ class PreferenceStore {
   struct Contents;
 
   explicit PreferenceStore(std::filesystem::path file);
+  static std::int64_t savesOfGoodCopy(const std::filesystem::path& file);
   void connect(bool load);
   void set(std::string_view key, Stored value);
   bool writePending(std::string& why, bool& full);
