@@ -804,7 +804,7 @@ bool PreferenceStore::reopen() {
     std::string what = e.what();
     const std::string prefix = file_.string() + ": ";
     if (what.starts_with(prefix)) what.erase(0, prefix.size());
-    problem_ = e.kind() == PrefsError::Kind::DiskFull ? fmt::format("the disk is full: {}", what) : what;
+    problem_ = e.kind() == PrefsError::Kind::DiskFull ? std::string("the disk is full") : what;
     return false;
   }
 }
@@ -891,12 +891,6 @@ std::string unwritableReason(const fs::path& file) {
   return fmt::format("{} is read-only", file.string());
 }
 
-std::string withoutFile(const PrefsError& e, const fs::path& file) {
-  std::string what = e.what();
-  const std::string prefix = file.string() + ": ";
-  if (what.starts_with(prefix)) what.erase(0, prefix.size());
-  return what;
-}
 
 }  // namespace
 
@@ -1026,7 +1020,7 @@ struct PlayerStoreOpener {
                 fmt::format("Another game is already playing with this saved progress ({}); this one plays without "
                             "saving",
                             file.string())};
-      if (e.kind() == PrefsError::Kind::DiskFull) return diskFull(file, l, e, -1);
+      if (e.kind() == PrefsError::Kind::DiskFull) return diskFull(file, l, -1);
       throw;
     }
     // From here on this game alone touches the store. Left-overs of a start or a backup that
@@ -1041,11 +1035,11 @@ struct PlayerStoreOpener {
     }
   }
 
-  static OpenedStore diskFull(const fs::path& file, Look& l, const PrefsError& e, int lockFd) {
+  static OpenedStore diskFull(const fs::path& file, Look& l, int lockFd) {
     return {inMemoryFrom(file, l, true, lockFd),
-            fmt::format("Progress is not being saved for now: the disk is full ({}); the game keeps trying, and says "
-                        "when it closes what could not be saved",
-                        withoutFile(e, file))};
+            fmt::format("Progress is not being saved for now: the disk holding {} is full; the game keeps trying, and "
+                        "says when it closes what could not be saved",
+                        file.string())};
   }
 
   static OpenedStore decide(const fs::path& file, int lockFd) {
@@ -1147,7 +1141,7 @@ struct PlayerStoreOpener {
     } catch (const PrefsError& e) {
       if (e.kind() != PrefsError::Kind::DiskFull) throw;
       Look& newest = (store.read && !(goodUsable && good.saves() > store.saves())) ? store : good;
-      return diskFull(file, newest, e, lockFd);
+      return diskFull(file, newest, lockFd);
     }
   }
 };

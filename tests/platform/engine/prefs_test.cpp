@@ -844,7 +844,7 @@ TEST(PlayerStore, AFullDiskKeepsTheGameGoingAndSavesOnceThereIsRoom) {
   // Full at start: the game starts with the saved progress, and saves once there is room.
   test::FullDisk::full = true;
   OpenedStore opened = openPlayerStore(file);
-  EXPECT_THAT(opened.notice, StartsWith("Progress is not being saved for now: the disk is full"));
+  EXPECT_THAT(opened.notice, StartsWith("Progress is not being saved for now: the disk holding " + file.string() + " is full"));
   EXPECT_TRUE(opened.store->saves());
   EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
   opened.store->setInt("CoinNo", 1100);
