@@ -388,7 +388,11 @@ long playActions(const fs::path& file) {
 // before the step the kill cut short.
 void killAtEveryOperation(Outcome& o, const fs::path& dir) {
   stopline::engine::log::quiet(true);
-  const fs::path folder = dir / "kills";
+  // A kill is the process dying, not the machine: what the kernel holds survives it the same
+  // on any file system, so a memory-backed one (when there is one) spares the runs their syncs.
+  std::error_code ec;
+  const bool inMemory = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+  const fs::path folder = inMemory ? fs::path("/dev/shm") / ("stopline-kills-" + std::to_string(::getpid())) : dir / "kills";
   const fs::path file = folder / "prefs.db";
   auto fresh = [&] {
     fs::remove_all(folder);
@@ -456,6 +460,7 @@ void killAtEveryOperation(Outcome& o, const fs::path& dir) {
   }
   // Every step was cut short somewhere: each of the three states was seen.
   if (seen.size() != 3) o.fail(o.readAsData, "kills: not every step was reached by a kill");
+  if (inMemory) fs::remove_all(folder, ec);
 }
 
 }  // namespace
