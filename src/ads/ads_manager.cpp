@@ -1,5 +1,6 @@
 #include "ads/ads_manager.h"
 
+#include "core/coins.h"
 #include "platform/engine/errors.h"
 
 #include <utility>
@@ -185,7 +186,7 @@ void AdsManager::grantReward() {
                                 {"nextbuttonparking", "UnlockLevel4"}};
   const long long type = prefs.getInt("RewardType");
   if (type == 1) {
-    prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 100);
+    addCoins(prefs, 100);
     return;
   }
   const long long levelType = prefs.getInt("levelType");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/coins.h"
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
 #include "game/level_handlers.h"
@@ -249,7 +250,7 @@ void GameLevelsManager::levelCompleteReward(RewardMode mode) {
   } else {
     prefs.setInt(r.unlockKey, unlocked);
   }
-  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+  addCoins(prefs, 200);
 }
 
 // ---- the stops of the routes and the runs ----

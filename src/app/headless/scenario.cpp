@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/headless/reference.h"
+#include "app/headless/frame_time.h"
 #include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
@@ -326,8 +327,7 @@ class Reader {
         haveName = true;
       } else if (k == "dt") {
         s.dt = number(key, value, "dt");
-        if (*s.dt <= 0) fail(key, "dt must be a frame time above 0 seconds");
-        if (*s.dt > 1) fail(value, fmt::format("dt must be a frame time of at most 1 s, got {}", value.Scalar()));
+        if (!frameTimeAllowed(*s.dt)) fail(value, fmt::format("dt must be {}, got {}", frameTimeBounds(), value.Scalar()));
       } else if (k == "prefs") {
         s.prefs = prefValues(key, value, "prefs");
       } else if (k == "ads") {

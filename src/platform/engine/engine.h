@@ -314,7 +314,10 @@ class Engine {
     uint64_t lastFrame = 0;   // the frame it last came in
     int again = 0;            // repeats not yet written
     double summarisedAt = 0;  // real time of the last line about it
+    std::string last;         // its latest line, numbers and all
   };
+  // By kind: the line with its numbers left out, so that a body put back at a new place each
+  // time, or a count that grows, is still one repeated line.
   std::map<std::string, Repeat, std::less<>> repeats_;
   void logHandlerError(const std::string& line);
   std::vector<SceneEntry> scenes_;

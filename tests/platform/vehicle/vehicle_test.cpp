@@ -292,6 +292,42 @@ TEST_F(TownTest, ARoofRackRidesOnTheRoofOfTheVehicleInPlay) {
   EXPECT_GT(vehicle::measureBody(bus).roof, roof + 1);
 }
 
+// Driven (or thrown) past the world's edge, a vehicle is put back once on the road nearest to
+// where it left, facing along it, and drives on from there.
+TEST_F(TownTest, AVehiclePastTheWorldsEdgeIsPutBackOnceOnTheNearestRoadFacingAlongIt) {
+  engine::LogCapture log;
+  VehicleController& taxi = vehicleAt("Taxi");
+  const vehicle::RoadGraph graph = vehicle::RoadGraph::collect(eng());
+  ASSERT_FALSE(graph.empty());
+  taxi.object().setPosition({5200, 1, 30});
+  session->frame(kDt);
+  session->frame(kDt);
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_THAT(log.errors()[0], HasSubstr("RigidBody on 'Taxi', physics step: left the world at (5200.0, "));
+  EXPECT_THAT(log.errors()[0], HasSubstr("put back on the nearest road at '"));
+  EXPECT_THAT(log.errors()[0], HasSubstr("facing along it"));
+  const Vec3 at = taxi.object().position();
+  const auto& node = graph.nodes()[static_cast<std::size_t>(graph.nearest({5200, 1, 30}))];
+  EXPECT_THAT(log.errors()[0], HasSubstr(node.name));
+  EXPECT_LT(std::hypot(at.x - node.position.x, at.z - node.position.z), node.keepRight + 1.5f);
+  // Facing one of the roads at that waypoint.
+  float bestTurn = 180;
+  const float facing = heading(taxi.object());
+  auto consider = [&](const Vec3& d) {
+    bestTurn = std::min(bestTurn, std::fabs(std::remainder(facing - std::atan2(d.x, d.z) * 57.2957795f, 360.0f)));
+  };
+  for (int next : node.next) consider(graph.nodes()[static_cast<std::size_t>(next)].position - node.position);
+  for (const auto& other : graph.nodes())
+    for (int next : other.next)
+      if (&graph.nodes()[static_cast<std::size_t>(next)] == &node) consider(node.position - other.position);
+  EXPECT_LT(bestTurn, 5);
+  // It stays in the world and drives on.
+  hold(taxi, {1, 0, 0, false});
+  seconds(3);
+  EXPECT_EQ(log.errors().size(), 1u);
+  EXPECT_GT(taxi.speed(), 10);
+}
+
 TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRuns) {
   vehicle::RoadGraph g;
   int a = g.add({0, 0, 0}, "A", 3), b = g.add({0, 0, 100}, "B", 3), c = g.add({100, 0, 100}, "C", 3);
