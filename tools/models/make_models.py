@@ -103,7 +103,7 @@ def car(prefix, L, W, r, zf, zr, belt, roof, cab_back, cab_front, screen_in, rea
     upper = Mesh(f"{prefix}Cabin", list(upper_order))
     lamps = Lamps(prefix)
     hw = W / 2
-    clear = r * 0.62            # the sill's height above the road
+    clear = r * 0.75            # the sill's height above the road
     arch_top = 2 * r + 0.06
     a = r + 0.1                 # half the arch's length
     hood = belt if hood is None else hood
@@ -119,8 +119,9 @@ def car(prefix, L, W, r, zf, zr, belt, roof, cab_back, cab_front, screen_in, rea
                (cab_front + 0.1, belt), (cab_back, belt), (zb, belt - 0.02), (zb, arch_top + 0.05)]
     lower.prism_x("paint", profile, -hw, hw)
     # Bumpers, with a grille at the front.
-    lower.box_span("trim", (-hw - 0.02, clear - 0.05, zF - 0.18), (hw + 0.02, clear + 0.22, zF + 0.06))
-    lower.box_span("trim", (-hw - 0.02, clear - 0.05, zb - 0.06), (hw + 0.02, clear + 0.22, zb + 0.18))
+    lower.box_span("trim", (-hw - 0.02, clear, zF - 0.18), (hw + 0.02, clear + 0.22, zF + 0.06))
+    lower.box_span("trim", (-hw - 0.02, clear, zb - 0.06), (hw + 0.02, clear + 0.22, zb + 0.18))
+    lower.box("head", (0, clear + 0.11, zb - 0.07), (0.5, 0.11, 0.02))  # the number plate
     lower.box_span("chrome", (-hw * 0.45, clear + 0.28, zF - 0.02), (hw * 0.45, arch_top + 0.05, zF + 0.02))
     # Head lamps, rear lamps, indicators.
     for side, ind in ((1, "IndicatorRight"), (-1, "IndicatorLeft")):
@@ -191,7 +192,7 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
     shell = Mesh(f"{prefix}Shell", ["paint", "glass", "trim", "accent", "head", "tail", "indicator"])
     lamps = Lamps(prefix)
     hw = W / 2
-    clear = 0.32
+    clear = 0.42
     arch_top = 2 * r + 0.08
     a = r + 0.14
     zb = -L / 2
@@ -248,10 +249,20 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
                          (-hw + 0.25, window_top, zb - g), (hw - 0.25, window_top, zb - g)], normal=(0, 0, -1))
     # The accent stripe along the sides and round the back.
     ay = accent_y if accent_y is not None else arch_top + 0.2
-    shell.box_span("accent", (-hw - 0.01, ay, zb + 0.05), (hw + 0.01, ay + 0.16, zF - 0.05))
+    shell.box_span("accent", (-hw - 0.01, ay, zb - 0.01), (hw + 0.01, ay + 0.16, zF - 0.05))
+    # The back: the engine's grille between the lamps, a number plate on the bumper.
+    for k in range(4):
+        shell.box("trim", (0, clear + 0.5 + k * 0.12, zb - 0.01), (W * 0.45, 0.05, 0.03))
+    shell.box("head", (0, clear + 0.18, zb - 0.11), (0.52, 0.13, 0.02))
+    # On the roof: the air-conditioning pod and two hatches.
+    if decks == 1:
+        shell.box_span("paint", (-hw * 0.62, top, zb + L * 0.12), (hw * 0.62, top + 0.26, zb + L * 0.42))
+        shell.box_span("trim", (-hw * 0.5, top + 0.26, zb + L * 0.15), (hw * 0.5, top + 0.29, zb + L * 0.39))
+    for zc in (zb + L * 0.6, zb + L * 0.8):
+        shell.box("trim", (0, top + 0.02, zc), (0.7, 0.05, 0.7))
     # Bumpers.
-    shell.box_span("trim", (-hw - 0.02, clear - 0.02, zF - 0.12), (hw + 0.02, clear + 0.38, zF + 0.1))
-    shell.box_span("trim", (-hw - 0.02, clear - 0.02, zb - 0.1), (hw + 0.02, clear + 0.38, zb + 0.12))
+    shell.box_span("trim", (-hw - 0.02, clear - 0.06, zF - 0.12), (hw + 0.02, clear + 0.34, zF + 0.1))
+    shell.box_span("trim", (-hw - 0.02, clear - 0.06, zb - 0.1), (hw + 0.02, clear + 0.34, zb + 0.12))
     # The school bus's engine hood.
     if hood > 0:
         hp = [(zF - 0.1, clear), (zF + hood - 0.05, clear), (zF + hood, 1.05), (zF + hood - 0.15, 1.5), (zF - 0.1, 1.6)]
