@@ -190,6 +190,22 @@ class Mesh:
                     self.poly(slot, [a, b, c, d])
                     self._fix_last_face(p, 4, centre)
 
+    def scale(self, sx, sy, sz):
+        """Scales the mesh (its normals follow the faces)."""
+        for part in self.parts:
+            part.positions = [(x * sx, y * sy, z * sz) for x, y, z in part.positions]
+            part.normals = [norm((x / sx, y / sy, z / sz)) for x, y, z in part.normals]
+
+    def merge(self, other, offset=(0, 0, 0), slots=None):
+        """Adds another mesh's parts into this one's of the same (or `slots`-mapped) name."""
+        for slot, part in zip(other.slots, other.parts):
+            target = self.part((slots or {}).get(slot, slot))
+            base = len(target.positions)
+            target.positions += [add(p, offset) for p in part.positions]
+            target.normals += part.normals
+            target.uvs += part.uvs
+            target.indices += [base + i for i in part.indices]
+
     def bounds(self):
         pts = [q for part in self.parts for q in part.positions]
         return (tuple(min(c) for c in zip(*pts)), tuple(max(c) for c in zip(*pts)))

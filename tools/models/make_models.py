@@ -379,7 +379,33 @@ def vehicles():
     lower, upper, lamps = car("Traffic", L=4.2, W=1.8, r=0.33, zf=1.3, zr=-1.3, belt=0.98, roof=1.42, cab_back=-1.4,
                               cab_front=0.7, screen_in=0.5, rear_in=0.35, lower_order=("paint", "trim"))
     meshes += split_paint("Traffic", [lower, upper])
+    meshes += parked()
     return meshes
+
+
+def parked():
+    """The parking levels' parked bus and car: whole vehicles (wheels too) in one mesh each, in
+    the units of their obstacles' scale about their middles (a box of 2.5 × 3.2 × 11 m and one
+    of 1.8 × 1.5 × 4.4 m), paint first so a touch tints them."""
+    bus_shell = bus("ParkedBusShell", L=11, W=2.5, H=2.95, r=0.5, zf=3.6, zr=-3.3)[0]
+    bus_m = Mesh("ParkedBus", bus_shell.slots + ["tyre", "rim"])
+    bus_m.merge(bus_shell, (0, -1.6, 0))
+    w = wheel("w", 0.5, 0.34)
+    for x in (-1.08, 1.08):
+        for z in (3.6, -3.3):
+            bus_m.merge(w, (x, 0.5 - 1.6, z))
+    bus_m.scale(1 / 2.5, 1 / 3.2, 1 / 11)
+    lower, upper, _ = car("ParkedCarBody", L=4.4, W=1.8, r=0.33, zf=1.35, zr=-1.35, belt=0.98, roof=1.45,
+                          cab_back=-1.5, cab_front=0.7, screen_in=0.55, rear_in=0.4, lower_order=("paint", "trim"))
+    car_m = Mesh("ParkedCar", lower.slots + ["glass", "tyre", "rim"])
+    car_m.merge(lower, (0, -0.75, 0))
+    car_m.merge(upper, (0, -0.75, 0))
+    w = wheel("w", 0.33, 0.22)
+    for x in (-0.79, 0.79):
+        for z in (1.35, -1.35):
+            car_m.merge(w, (x, 0.33 - 0.75, z))
+    car_m.scale(1 / 1.8, 1 / 1.5, 1 / 4.4)
+    return [bus_m, car_m]
 
 
 def split_paint(prefix, meshes):

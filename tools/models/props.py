@@ -217,22 +217,24 @@ def fountain():
 
 # ---------------------------------------------------------------- people
 def people():
-    """A person 1.75 m tall in pieces that a walk swings: torso (with the hips), head, an arm
-    (from the shoulder down) and a leg (from the hip down). Pivots at the meshes' origins."""
-    torso = Mesh("PersonTorso", ["clothes", "legs"])
-    torso.prism_x("clothes", [(-0.11, 0.0), (0.11, 0.0), (0.13, 0.5), (0.1, 0.55), (-0.1, 0.55), (-0.13, 0.5)], -0.21, 0.21)
-    torso.box("legs", (0, -0.04, 0), (0.36, 0.12, 0.22))
-    torso.box("clothes", (0, 0.6, 0), (0.12, 0.08, 0.12))
+    """A person 1.75 m tall in pieces that a walk swings: the torso (one part: the clothes, so a
+    crowd varies by one material), the hips, the head, an arm (from the shoulder down) and a leg
+    (from the hip down). Each piece's pivot is its mesh's origin."""
+    torso = Mesh("PersonTorso", ["clothes"])
+    torso.prism_x("clothes", [(-0.11, 0.0), (0.11, 0.0), (0.13, 0.5), (0.1, 0.56), (-0.1, 0.56), (-0.13, 0.5)], -0.2, 0.2)
+    hips = Mesh("PersonHips", ["legs"])
+    hips.box("legs", (0, -0.05, 0), (0.36, 0.14, 0.22))
     head = Mesh("PersonHead", ["skin", "hair"])
-    head.faceted_ball("skin", (0, 0.13, 0), (0.12, 0.14, 0.13), rings=4, segments=7)
-    head.faceted_ball("hair", (0, 0.2, -0.02), (0.13, 0.1, 0.14), rings=3, segments=7)
-    arm = Mesh("PersonArm", ["clothes", "skin"])
-    arm.box("clothes", (0, -0.2, 0), (0.1, 0.44, 0.11))
-    arm.box("skin", (0, -0.5, 0), (0.08, 0.16, 0.09))
+    head.box("skin", (0, 0.04, 0), (0.09, 0.08, 0.09))  # the neck
+    head.faceted_ball("skin", (0, 0.18, 0), (0.11, 0.13, 0.12), rings=4, segments=7)
+    head.faceted_ball("hair", (0, 0.25, -0.02), (0.12, 0.09, 0.13), rings=3, segments=7)
+    arm = Mesh("PersonArm", ["skin"])
+    arm.box("skin", (0, -0.22, 0), (0.09, 0.46, 0.1))
+    arm.box("skin", (0, -0.5, 0.01), (0.08, 0.12, 0.1))
     leg = Mesh("PersonLeg", ["legs", "shoes"])
-    leg.box("legs", (0, -0.4, 0), (0.14, 0.8, 0.15))
-    leg.box("shoes", (0, -0.84, 0.04), (0.14, 0.08, 0.26))
-    return [torso, head, arm, leg]
+    leg.box("legs", (0, -0.39, 0), (0.15, 0.78, 0.16))
+    leg.box("shoes", (0, -0.83, 0.04), (0.14, 0.1, 0.27))
+    return [torso, hips, head, arm, leg]
 
 
 # ---------------------------------------------------------------- loads
@@ -280,11 +282,15 @@ def crate():
 
 
 def cone():
+    """A traffic cone 0.5 m wide and 0.9 m tall, in the units of the parking cone's scale
+    (0.5, 0.45, 0.5) about its middle, so the obstacle's collider and tint stay its own."""
     m = Mesh("TrafficCone", ["orange", "white", "base"])
-    m.box("base", (0, 0.02, 0), (0.5, 0.04, 0.5))
-    m.cylinder("orange", (0, 0.16, 0), 0.2, 0.24, segments=10, radius_top=0.155)
-    m.cylinder("white", (0, 0.34, 0), 0.155, 0.12, segments=10, radius_top=0.12, caps=False)
-    m.cylinder("orange", (0, 0.55, 0), 0.12, 0.3, segments=10, radius_top=0.03)
+    b = -0.45
+    m.box("base", (0, b + 0.025, 0), (0.5, 0.05, 0.5))
+    m.cylinder("orange", (0, b + 0.2, 0), 0.2, 0.3, segments=10, radius_top=0.16)
+    m.cylinder("white", (0, b + 0.43, 0), 0.16, 0.16, segments=10, radius_top=0.125, caps=False)
+    m.cylinder("orange", (0, b + 0.68, 0), 0.125, 0.34, segments=10, radius_top=0.03)
+    m.scale(1 / 0.5, 1 / 0.45, 1 / 0.5)
     return m
 
 
