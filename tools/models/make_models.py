@@ -212,15 +212,11 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
         shell.box_span("trim", (-hw + 0.15, arch_top - 0.1, c0), (hw - 0.15, arch_top, c1))
         z = c1
     shell.box_span("paint", (-hw, clear, z), (hw, arch_top, zF - 0.1))
-    # The body above the arches: a box with its roof edges bevelled.
+    # The body above the arches: a box with its front and back roof edges bevelled.
     top = H - 0.02
     bev = 0.18
     profile = [(zb, arch_top), (zF, arch_top), (zF, top - bev), (zF - bev, top), (zb + bev, top), (zb, top - bev)]
-    shell.prism_x("paint", profile, -hw, hw, caps=False)
-    bev_x = [(-hw + bev, top), (-hw, top - bev), (-hw, arch_top), (hw, arch_top), (hw, top - bev), (hw - bev, top)]
-    # Caps at front and back with bevelled sides: polygons in the x-y plane.
-    shell.poly("paint", [(x, y, zF) for x, y in bev_x[::-1]], normal=(0, 0, 1))
-    shell.poly("paint", [(x, y, zb) for x, y in bev_x], normal=(0, 0, -1))
+    shell.prism_x("paint", profile, -hw, hw)
     g = 0.015
     # Window bands along both sides (one per deck), split into panes by pillars.
     deck_h = (window_top - window_bottom)
@@ -347,13 +343,13 @@ def prison_van():
 def vehicles():
     meshes = [wheel("BusWheel", 0.5, 0.34), wheel("CarWheel", 0.33, 0.22), wheel("VanWheel", 0.38, 0.24)]
     # Buses: city bus, school bus, three-axle coach, double decker.
-    meshes += bus("Bus0", L=11, W=2.5, H=2.95, r=0.5, zf=3.6, zr=-3.3, door_z=4.2)
+    meshes += bus("Bus0", L=11, W=2.5, H=2.95, r=0.5, zf=3.6, zr=-3.3, door_z=4.85, door_w=1.0)
     meshes += bus("Bus1", L=9.6, W=2.4, H=2.75, r=0.5, zf=3.8, zr=-2.8, hood=1.5, window_bottom=1.45,
-                  window_top=2.35, door_z=2.8, door_w=1.0)
+                  window_top=2.35, door_z=2.6, door_w=1.0)
     meshes += bus("Bus2", L=12.5, W=2.55, H=3.55, r=0.5, zf=4.3, zr=-3.8, extra_axles=(-2.6,), window_bottom=1.75,
-                  window_top=3.05, accent_y=1.45, door_z=5.1, door_w=0.9)
+                  window_top=3.05, accent_y=1.45, door_z=5.55, door_w=0.9)
     meshes += bus("Bus3", L=10.5, W=2.5, H=2.45, r=0.5, zf=3.4, zr=-3.1, window_bottom=1.3, window_top=2.1,
-                  door_z=4.35, door_w=1.0)
+                  door_z=4.62, door_w=1.0)
     meshes.append(upper_deck("Bus3", 10.5, 2.5, 2.45, 4.4, -5.25, 5.25))
     # Taxis: the cab (trim first), the hatchback (paint first), the limousine, the van.
     for prefix, kw in (
