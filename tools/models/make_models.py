@@ -206,9 +206,12 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
             merged[-1] = (merged[-1][0], c[1])
         else:
             merged.append(c)
+    # Behind the rear axle the skirt rises (the bus's departure angle), so the rear tyres show
+    # under the back from the chase camera.
+    rear_clear = r * 1.3
     z = zb + 0.1
-    for c0, c1 in merged:
-        shell.box_span("paint", (-hw, clear, z), (hw, arch_top, c0))
+    for k, (c0, c1) in enumerate(merged):
+        shell.box_span("paint", (-hw, rear_clear if k == 0 else clear, z), (hw, arch_top, c0))
         shell.box_span("trim", (-hw + 0.15, arch_top - 0.1, c0), (hw - 0.15, arch_top, c1))
         z = c1
     shell.box_span("paint", (-hw, clear, z), (hw, arch_top, zF - 0.1))
@@ -247,9 +250,9 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
     ay = accent_y if accent_y is not None else arch_top + 0.2
     shell.box_span("accent", (-hw - 0.01, ay, zb - 0.01), (hw + 0.01, ay + 0.16, zF - 0.05))
     # The back: the engine's grille between the lamps, a number plate on the bumper.
-    for k in range(4):
-        shell.box("trim", (0, clear + 0.5 + k * 0.12, zb - 0.01), (W * 0.45, 0.05, 0.03))
-    shell.box("head", (0, clear + 0.18, zb - 0.11), (0.52, 0.13, 0.02))
+    for k in range(3):
+        shell.box("trim", (0, rear_clear + 0.4 + k * 0.1, zb - 0.01), (W * 0.4, 0.05, 0.03))
+    shell.box("head", (0, rear_clear + 0.15, zb - 0.11), (0.52, 0.13, 0.02))
     # On the roof: the air-conditioning pod and two hatches.
     if decks == 1:
         shell.box_span("paint", (-hw * 0.62, top, zb + L * 0.12), (hw * 0.62, top + 0.26, zb + L * 0.42))
@@ -258,7 +261,7 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
         shell.box("trim", (0, top + 0.02, zc), (0.7, 0.05, 0.7))
     # Bumpers.
     shell.box_span("trim", (-hw - 0.02, clear - 0.06, zF - 0.12), (hw + 0.02, clear + 0.34, zF + 0.1))
-    shell.box_span("trim", (-hw - 0.02, clear - 0.06, zb - 0.1), (hw + 0.02, clear + 0.34, zb + 0.12))
+    shell.box_span("trim", (-hw - 0.02, rear_clear - 0.06, zb - 0.1), (hw + 0.02, rear_clear + 0.3, zb + 0.12))
     # The school bus's engine hood.
     if hood > 0:
         hp = [(zF - 0.1, clear), (zF + hood - 0.05, clear), (zF + hood, 1.05), (zF + hood - 0.15, 1.5), (zF - 0.1, 1.6)]
@@ -275,7 +278,7 @@ def bus(prefix, L, W, H, r, zf, zr, extra_axles=(), window_bottom=1.35, window_t
         shell.box("head", (hx, head_y, nose + 0.02), (0.42, 0.2, 0.05))
         lamps.front_indicator(shell, ind, (hx - side * 0.34, head_y, 0), (0.14, 0.14), nose)
         lamps.side_repeater(shell, ind, side * hw, arch_top + 0.45, zf + a + 0.3)
-    rear_lamp_set(lamps, shell, hw, clear + 0.75, zb - 0.005, scale=1.4)
+    rear_lamp_set(lamps, shell, hw, rear_clear + 0.62, zb - 0.005, scale=1.4)
     # Mirrors on arms at the front corners.
     for side in (1, -1):
         shell.box("trim", (side * (hw + 0.25), window_top - 0.1, zF - 0.2), (0.5, 0.05, 0.05))
