@@ -411,13 +411,18 @@ def split_paint(prefix, meshes):
     """The paint of `meshes` as one single-part mesh (a scene gives it one colour) and the rest
     as another, for a car whose copies each choose only their paint."""
     paint = Mesh(f"{prefix}Body", ["paint"])
+    # Few parts, since the town has many of these: chrome goes with the trim, indicators with
+    # the tail lamps.
+    fold = {"chrome": "trim", "indicator": "tail"}
     slots = []
     for m in meshes:
-        slots += [s for s in m.slots if s != "paint" and s not in slots]
+        for slot in m.slots:
+            if slot != "paint" and fold.get(slot, slot) not in slots:
+                slots.append(fold.get(slot, slot))
     rest = Mesh(f"{prefix}Details", slots)
     for m in meshes:
         for slot, part in zip(m.slots, m.parts):
-            target = paint.part("paint") if slot == "paint" else rest.part(slot)
+            target = paint.part("paint") if slot == "paint" else rest.part(fold.get(slot, slot))
             base = len(target.positions)
             target.positions += part.positions
             target.normals += part.normals

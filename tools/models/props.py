@@ -105,25 +105,25 @@ def shed(name, w, h, d, door="-z"):
 
 # ---------------------------------------------------------------- street furniture
 def street_lamp():
+    """A street lamp, few faces: the town has dozens of them (its arm reaches +z)."""
     m = Mesh("StreetLamp", ["steel", "lamp"])
-    m.cylinder("steel", (0, 0.3, 0), 0.16, 0.6, segments=6)
-    m.cylinder("steel", (0, 3.3, 0), 0.07, 6.0, segments=6, radius_top=0.05)
-    m.box("steel", (0, 6.25, 0.6), (0.1, 0.1, 1.3))
-    m.box("steel", (0, 6.2, 1.25), (0.3, 0.12, 0.6))
-    m.box("lamp", (0, 6.12, 1.25), (0.24, 0.04, 0.5))
+    m.box("steel", (0, 0.25, 0), (0.3, 0.5, 0.3))
+    m.box("steel", (0, 3.3, 0), (0.12, 6.0, 0.12))
+    m.box("steel", (0, 6.25, 0.65), (0.1, 0.1, 1.3))
+    m.box("steel", (0, 6.22, 1.35), (0.32, 0.14, 0.6))
+    m.poly("lamp", [(-0.13, 6.145, 1.1), (0.13, 6.145, 1.1), (0.13, 6.145, 1.6), (-0.13, 6.145, 1.6)], normal=(0, -1, 0))
     return m
 
 
 def traffic_light():
-    """A signal on a pole at a junction corner, facing -z (towards the traffic coming up +z)."""
+    """A signal on a pole at a junction corner, facing -z (towards the traffic coming up +z):
+    few faces, since every junction has four."""
     m = Mesh("TrafficLight", ["steel", "housing", "red", "amber", "green"])
-    m.cylinder("steel", (0, 1.8, 0), 0.07, 3.6, segments=6)
-    m.box("housing", (0, 3.1, -0.1), (0.36, 1.0, 0.24))
-    m.box("housing", (0, 3.1, -0.05), (0.5, 1.14, 0.04))
+    m.box("steel", (0, 1.6, 0), (0.12, 3.2, 0.12))
+    m.box("housing", (0, 3.1, -0.12), (0.38, 1.0, 0.24))
     for slot, y in (("red", 3.42), ("amber", 3.1), ("green", 2.78)):
-        m.cylinder(slot, (0, y, -0.23), 0.11, 0.03, axis="z", segments=8)
-        m.box("housing", (0, y + 0.13, -0.28), (0.26, 0.03, 0.12))
-    m.box("housing", (0, 1.1, -0.08), (0.2, 0.3, 0.12))  # the push button box
+        z = -0.245
+        m.poly(slot, [(-0.11, y - 0.11, z), (0.11, y - 0.11, z), (0.11, y + 0.11, z), (-0.11, y + 0.11, z)], normal=(0, 0, -1))
     return m
 
 
@@ -150,9 +150,9 @@ def bin_():
 
 def road_sign():
     m = Mesh("RoadSign", ["steel", "sign", "white"])
-    m.cylinder("steel", (0, 1.3, 0), 0.05, 2.6, segments=6)
+    m.box("steel", (0, 1.2, 0), (0.08, 2.4, 0.08))
     m.box("sign", (0, 2.45, -0.06), (0.7, 0.7, 0.04))
-    m.box("white", (0, 2.45, -0.085), (0.5, 0.12, 0.01))
+    m.poly("white", [(-0.25, 2.39, -0.081), (0.25, 2.39, -0.081), (0.25, 2.51, -0.081), (-0.25, 2.51, -0.081)], normal=(0, 0, -1))
     return m
 
 
