@@ -350,7 +350,7 @@ def vehicles():
     meshes += bus("Bus1", L=9.6, W=2.4, H=2.75, r=0.5, zf=3.8, zr=-2.8, hood=1.5, window_bottom=1.45,
                   window_top=2.35, door_z=2.6, door_w=1.0)
     meshes += bus("Bus2", L=12.5, W=2.55, H=3.55, r=0.5, zf=4.3, zr=-3.8, extra_axles=(-2.6,), window_bottom=1.75,
-                  window_top=3.05, accent_y=1.45, door_z=5.55, door_w=0.9)
+                  window_top=3.05, accent_y=1.45, door_z=5.35, door_w=0.9)
     meshes += bus("Bus3", L=10.5, W=2.5, H=2.45, r=0.5, zf=3.4, zr=-3.1, window_bottom=1.3, window_top=2.1,
                   door_z=4.62, door_w=1.0)
     meshes.append(upper_deck("Bus3", 10.5, 2.5, 2.45, 4.4, -5.25, 5.25))

@@ -295,21 +295,68 @@ def cone():
 
 
 # ---------------------------------------------------------------- markers
+def _flat_quad(m, slot, x0, z0, x1, z1, y):
+    m.poly(slot, [(x0, y, z0), (x0, y, z1), (x1, y, z1), (x1, y, z0)], normal=(0, 1, 0))
+
+
+def _outline(m, w, l, line_x, line_z, y):
+    hw, hl = w / 2, l / 2
+    _flat_quad(m, "glow", -hw, -hl, hw, -hl + line_z, y)
+    _flat_quad(m, "glow", -hw, hl - line_z, hw, hl, y)
+    _flat_quad(m, "glow", -hw, -hl + line_z, -hw + line_x, hl - line_z, y)
+    _flat_quad(m, "glow", hw - line_x, -hl + line_z, hw, hl - line_z, y)
+
+
+def _chevron(m, cz, half_w, depth, thick, y):
+    """A chevron pointing +z, its tip at cz."""
+    for side in (-1, 1):
+        a = (0, y, cz)
+        b = (side * half_w, y, cz - depth)
+        c = (side * half_w, y, cz - depth - thick)
+        d = (0, y, cz - thick)
+        m.poly("glow", [a, b, c, d], normal=(0, 1, 0))
+
+
+def _ring(m, r_in, r_out, y, segments=28):
+    for i in range(segments):
+        a0, a1 = 2 * math.pi * i / segments, 2 * math.pi * (i + 1) / segments
+        m.poly("glow", [(math.cos(a0) * r_in, y, math.sin(a0) * r_in), (math.cos(a1) * r_in, y, math.sin(a1) * r_in),
+                        (math.cos(a1) * r_out, y, math.sin(a1) * r_out), (math.cos(a0) * r_out, y, math.sin(a0) * r_out)],
+               normal=(0, 1, 0))
+
+
+def pad(name, w, l, line, y, unit=False):
+    """A painted box on the ground with chevrons pointing the way in (+z): where a vehicle stops.
+    `unit`: in the units of a marker scaled to its size (the line then given per axis)."""
+    m = Mesh(name, ["glow"])
+    lx, lz = line if isinstance(line, tuple) else (line, line)
+    _outline(m, w, l, lx, lz, y)
+    step = l * 0.16
+    for k in range(3):
+        _chevron(m, l * 0.3 - k * step, w * 0.28, l * 0.12, lz * 1.3, y)
+    return m
+
+
+def ring(name, radius, width, y):
+    """Two glowing rings on the ground: a finish or a goal."""
+    m = Mesh(name, ["glow"])
+    _ring(m, radius - width, radius, y)
+    _ring(m, radius * 0.62 - width * 0.8, radius * 0.62, y)
+    return m
+
+
 def markers():
-    """Flat marks on the ground: a ring (radius 1, for a stop or a task point), an arrow pointing
-    +z (2 m long), and a bay's painted outline 1 × 1 (lines 0.12 m at that size)."""
-    ring = Mesh("MarkerRing", ["glow"])
-    segs = 24
-    for i in range(segs):
-        a0, a1 = 2 * math.pi * i / segs, 2 * math.pi * (i + 1) / segs
-        ri, ro = 0.86, 1.0
-        ring.poly("glow", [(math.cos(a0) * ri, 0, math.sin(a0) * ri), (math.cos(a0) * ro, 0, math.sin(a0) * ro),
-                           (math.cos(a1) * ro, 0, math.sin(a1) * ro), (math.cos(a1) * ri, 0, math.sin(a1) * ri)][::-1],
-                  normal=(0, 1, 0))
-    arrow = Mesh("MarkerArrow", ["glow"])
-    arrow.poly("glow", [(-0.25, 0, -1), (0.25, 0, -1), (0.25, 0, 0.2), (-0.25, 0, 0.2)][::-1], normal=(0, 1, 0))
-    arrow.poly("glow", [(-0.6, 0, 0.2), (0.6, 0, 0.2), (0, 0, 1)][::-1], normal=(0, 1, 0))
-    return [ring, arrow]
+    """The marks that show the player where to go, all flat on the ground and full-bright:
+    stop and task pads sized like their volumes (metres, on the marker's ground), and pads and
+    rings in the units of markers scaled to their volume (their middle half-way up)."""
+    return [
+        pad("StopPad", 4.0, 6.0, 0.2, 0.05),          # a bus stop's volume: 4 × 6 m
+        pad("TaskPad", 3.5, 5.0, 0.18, 0.05),         # a cargo task point's volume: 3.5 × 5 m
+        pad("ObjectivePad", 1.0, 1.0, (0.05, 0.05), -0.5 + 0.03),
+        ring("FinishRing", 0.5, 0.06, -0.5 + 0.03),
+        ring("FinishRingBig", 3.0, 0.3, -1.5 + 0.05),  # a 6 m goal whose middle is 1.5 m up
+        pad("BayMark", 1.0, 1.0, (0.04, 0.02), 0.5),  # a bay's area (a flat box laid out to its size)
+    ]
 
 
 def files():
