@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline {
 
@@ -17,16 +20,36 @@ void pose(const engine::ObjectRef& limb, float degrees) {
 }  // namespace
 
 void PersonWalk::onActivate() {
-  // Shown again (a new stop): starts standing where it is.
+  // Shown again (a new stop): starts standing where it is, drawn until it is found inside a bus.
   placed_ = false;
+  if (inside_) {
+    inside_ = false;
+    for (auto* r : object().getComponentsInChildren<engine::MeshRenderer>()) r->setEnabled(true);
+  }
   phase_ = 0;
   amplitude_ = 0;
   for (const auto* limb : {&legLeft, &legRight, &armLeft, &armRight}) pose(*limb, 0);
 }
 
+bool PersonWalk::insideAVehicle() const {
+  auto* world = engine::PhysicsWorld::of(engine());
+  if (!world) return false;
+  // Straight down onto the person from above: a vehicle's body over its waist means the person
+  // stands inside that vehicle's box.
+  const engine::Vec3 at = object().position();
+  auto hit = world->raycast(at + engine::Vec3{0, 8, 0}, at + engine::Vec3{0, 0.9f, 0}, engine::kGroupBody);
+  return hit && hit->object && hit->object->getComponent<vehicle::VehicleController>();
+}
+
 void PersonWalk::onFrame() {
   const float dt = engine().time().deltaTime;
   const engine::Vec3 at = object().position();
+  // A passenger who has walked into the bus is inside it: not drawn until it walks out again.
+  const bool inside = insideAVehicle();
+  if (inside != inside_) {
+    inside_ = inside;
+    for (auto* r : object().getComponentsInChildren<engine::MeshRenderer>()) r->setEnabled(!inside);
+  }
   engine::Vec3 moved{0, 0, 0};
   if (placed_) moved = at - last_;
   last_ = at;

@@ -2,7 +2,8 @@
 // A walking person: as its object moves (a clip carries it from the kerb to the bus door), the
 // legs and arms swing about their pivots in step with the distance covered, and the person
 // turns to face the way it goes. Standing, the limbs ease back to rest and the person keeps its
-// last facing.
+// last facing. A person inside a vehicle's body (a passenger who has boarded through the door,
+// or one waiting to alight) is not drawn.
 #include "platform/engine/handles.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -19,9 +20,11 @@ class PersonWalk : public engine::Script {
   float turnSpeed = 540; // degrees per second the person turns towards its way
 
   float phase() const { return phase_; }
+  bool inside() const { return inside_; }
   float amplitude() const { return amplitude_; }
 
   void onActivate() override;
+  bool insideAVehicle() const;
   void onFrame() override;
 
   static void describe(engine::TypeBuilder<PersonWalk>& t) {
@@ -33,7 +36,8 @@ class PersonWalk : public engine::Script {
         .field("swing", &PersonWalk::swing)
         .field("turnSpeed", &PersonWalk::turnSpeed)
         .readOnly("phase", &PersonWalk::phase)
-        .readOnly("amplitude", &PersonWalk::amplitude);
+        .readOnly("amplitude", &PersonWalk::amplitude)
+        .readOnly("inside", &PersonWalk::inside);
   }
 
  private:
@@ -43,6 +47,7 @@ class PersonWalk : public engine::Script {
   float amplitude_ = 0;  // 0 standing .. 1 walking
   float heading_ = 0;    // degrees about y, +z = 0
   bool headingKnown_ = false;
+  bool inside_ = false;
 };
 
 }  // namespace stopline

@@ -325,15 +325,32 @@ def _ring(m, r_in, r_out, y, segments=28):
                normal=(0, 1, 0))
 
 
-def pad(name, w, l, line, y, unit=False):
-    """A painted box on the ground with chevrons pointing the way in (+z): where a vehicle stops.
-    `unit`: in the units of a marker scaled to its size (the line then given per axis)."""
+def _beacon(m, low, high, half):
+    """A diamond hanging over a mark between heights low and high, seen from afar and from every
+    side; its upper faces catch the sky, so it reads bright from the chase camera."""
+    mid = low + (high - low) * 0.62
+    ring = [(-half, mid, -half), (half, mid, -half), (half, mid, half), (-half, mid, half)]
+    centre = (0, mid, 0)
+    for i in range(4):
+        a, b = ring[i], ring[(i + 1) % 4]
+        m.poly("glow", [a, b, (0, high, 0)])
+        m._fix_last_face(m.part("glow"), 3, centre)
+        m.poly("glow", [a, b, (0, low, 0)])
+        m._fix_last_face(m.part("glow"), 3, centre)
+
+
+def pad(name, w, l, line, y, beacon=None):
+    """A painted box on the ground with chevrons pointing the way in (+z): where a vehicle stops,
+    and a beacon (low, high, half width) over it that shows from afar. In metres, or in the
+    units of a marker scaled to its size (the line then given per axis)."""
     m = Mesh(name, ["glow"])
     lx, lz = line if isinstance(line, tuple) else (line, line)
     _outline(m, w, l, lx, lz, y)
     step = l * 0.16
     for k in range(3):
         _chevron(m, l * 0.3 - k * step, w * 0.28, l * 0.12, lz * 1.3, y)
+    if beacon:
+        _beacon(m, *beacon)
     return m
 
 
@@ -350,9 +367,9 @@ def markers():
     stop and task pads sized like their volumes (metres, on the marker's ground), and pads and
     rings in the units of markers scaled to their volume (their middle half-way up)."""
     return [
-        pad("StopPad", 4.0, 6.0, 0.2, 0.05),          # a bus stop's volume: 4 × 6 m
-        pad("TaskPad", 3.5, 5.0, 0.18, 0.05),         # a cargo task point's volume: 3.5 × 5 m
-        pad("ObjectivePad", 1.0, 1.0, (0.05, 0.05), -0.5 + 0.03),
+        pad("StopPad", 4.0, 6.0, 0.2, 0.05, beacon=(4.4, 5.8, 0.5)),  # a bus stop's volume: 4 × 6 m
+        pad("TaskPad", 3.5, 5.0, 0.18, 0.05, beacon=(2.8, 3.9, 0.42)),  # a cargo task point's: 3.5 × 5 m
+        pad("ObjectivePad", 1.0, 1.0, (0.05, 0.05), -0.5 + 0.03, beacon=(0.35, 1.1, 0.14)),
         ring("FinishRing", 0.5, 0.06, -0.5 + 0.03),
         ring("FinishRingBig", 3.0, 0.3, -1.5 + 0.05),  # a 6 m goal whose middle is 1.5 m up
         pad("BayMark", 1.0, 1.0, (0.04, 0.02), 0.5),  # a bay's area (a flat box laid out to its size)
