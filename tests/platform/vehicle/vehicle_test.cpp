@@ -144,6 +144,65 @@ TEST_F(TownTest, TheWheelsTurnAndTheFrontOnesSteer) {
   EXPECT_FALSE(rear.localRotation == before);  // rolling
 }
 
+// The lamps follow the driving: brake lamps against the motion, reverse lamps with the brake
+// held at a standstill, the indicator of the side steered to (blinking), and a hold at a stop
+// blinks both indicators and plays the bus's door clip once.
+TEST_F(TownTest, TheLampsShowBrakingReversingTurningAndAHold) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  auto lit = [&](const char* lamp) { return find(std::string("Taxi/Model/Lamps/") + lamp).activeSelf(); };
+  // Over one second: was the lamp seen lit, and seen dark?
+  auto blinks = [&](const char* lamp) {
+    bool on = false, off = false;
+    for (int i = 0; i < 30; ++i) {
+      session->frame(kDt);
+      (lit(lamp) ? on : off) = true;
+    }
+    return on && off;
+  };
+  hold(taxi, {1, 0, 0, false});
+  seconds(2);
+  EXPECT_FALSE(lit("Brake"));
+  EXPECT_FALSE(lit("Reverse"));
+  hold(taxi, {0, 1, 0, false});
+  seconds(0.2);
+  EXPECT_TRUE(lit("Brake"));
+  EXPECT_FALSE(lit("Reverse"));
+  seconds(3);  // stopped, the brake still held: reversing
+  EXPECT_LT(taxi.speed(), -1);
+  EXPECT_TRUE(lit("Reverse"));
+  EXPECT_FALSE(lit("Brake"));
+
+  hold(taxi, {0.5f, 0, -1, false});
+  EXPECT_TRUE(blinks("IndicatorLeft"));
+  EXPECT_FALSE(lit("IndicatorRight"));
+  hold(taxi, {0.5f, 0, 1, false});
+  EXPECT_TRUE(blinks("IndicatorRight"));
+  EXPECT_FALSE(lit("IndicatorLeft"));
+  hold(taxi, {0, 0, 0, false});
+  seconds(0.5);
+  EXPECT_FALSE(lit("IndicatorLeft") || lit("IndicatorRight"));
+
+  // Held at a stop: hazards, and the bus's door slides open and shut again.
+  VehicleController& bus = vehicleAt("Bus");
+  Object& door = find("Bus/Model/Door");
+  const Vec3 shut = door.localPosition;
+  bus.object().getComponent<engine::RigidBody>()->isKinematic = true;
+  float furthest = 0;
+  bool together = true, seen = false;
+  for (int i = 0; i < 60; ++i) {
+    session->frame(kDt);
+    seen = seen || find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf();
+    furthest = std::max(furthest, (door.localPosition - shut).length());
+    together = together && find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf() ==
+                               find("Bus/Model/Body/Lamps/IndicatorRight").activeSelf();
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(together);
+  EXPECT_GT(furthest, 0.8f);
+  seconds(4);
+  EXPECT_LT((door.localPosition - shut).length(), 0.01f);
+}
+
 TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   VehicleController& bus = vehicleAt("Bus");
   hold(bus, {1, 0, 0.4f, false});
