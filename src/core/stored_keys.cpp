@@ -1,5 +1,6 @@
 #include "core/stored_keys.h"
 
+#include <array>
 #include <cctype>
 
 namespace stopline {
