@@ -121,6 +121,8 @@ class WrittenComponent {
   virtual std::size_t entries(std::string_view field) const = 0;
   // A vector field as written, when it is.
   virtual std::optional<Vec3> vector(std::string_view field) const = 0;
+  // How many children the object has as written (a copy's with its template's).
+  virtual std::size_t childCount() const = 0;
   // Does the object carry a component of that type (or derived from it)? Or the object or one below it?
   virtual bool objectHas(std::string_view type) const = 0;
   virtual bool subtreeHas(std::string_view type) const = 0;
