@@ -1,9 +1,12 @@
 // Stopline: the game's entry point. With a display (and a build that has the window) the game
-// plays in a window; with --headless, or without either, it plays a scenario file headless.
+// plays in a window; with --headless, or without either, it plays headless: a scenario file,
+// a scene for a while, or the demo. The command line is read and checked before anything else
+// is said or done.
 #include <cstdlib>
 #include <iostream>
 
 #include "app/headless/cli.h"
+#include "app/headless/reference.h"
 #include "app/headless/runner.h"
 
 #if defined(STOPLINE_HAS_WINDOW) && __has_include("app/window/window_main.h")
@@ -11,7 +14,6 @@
 #define STOPLINE_WINDOW_ENTRY 1
 #endif
 
-#ifdef STOPLINE_WINDOW_ENTRY
 namespace {
 
 bool haveDisplay() {
@@ -21,7 +23,6 @@ bool haveDisplay() {
 }
 
 }  // namespace
-#endif
 
 int main(int argc, char** argv) {
   using namespace stopline::app;
@@ -29,23 +30,34 @@ int main(int argc, char** argv) {
   try {
     options = parseCommandLine(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "./play: " << e.what() << "\nTry './play --help'.\n";
+    std::cerr << "stopline: " << e.what() << "\nTry 'stopline --help'.\n";
     return kExitInvalid;
   }
   if (options.help) {
     std::cout << usageText();
     return 0;
   }
+  if (options.list) {
+    std::cout << listText(*options.list);
+    return 0;
+  }
 #ifdef STOPLINE_WINDOW_ENTRY
   if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
 #endif
+  // Why a run that did not ask for --headless is headless.
+  const char* why = options.headless ? nullptr
+                    : haveDisplay()  ? "this build has no window"
+                                     : "no display (the window needs DISPLAY or WAYLAND_DISPLAY)";
   if (options.screenshot || options.frameCost) {
-    std::cerr << "./play: --screenshot and --frame-cost need a display and the window front-end (try xvfb-run)\n";
+    std::cerr << "stopline: --screenshot and --frame-cost draw in the window, and " << (why ? why : "this run is headless")
+              << " (try xvfb-run)\n";
     return kExitInvalid;
   }
   if (options.width || options.height || options.fullscreen) {
-    std::cerr << "./play: --width, --height and --fullscreen are for the window, and this run is headless\n";
+    std::cerr << "stopline: --width, --height and --fullscreen are for the window, and "
+              << (why ? why : "this run is headless") << "\n";
     return kExitInvalid;
   }
+  if (why) std::cerr << "stopline: " << why << ": playing headless\n";
   return runHeadless(options, std::cerr);
 }

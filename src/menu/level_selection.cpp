@@ -46,7 +46,7 @@ const LevelListKind CarParkingLevelSelection::Kind{
 // past the last level (the last level won) opens the whole list and stops there.
 void LevelSelection::onFirstFrame() {
   openReached();
-  if (kind_.logUnlock) engine::log::errorf("unlock{}", engine().prefs().getInt(kind_.unlockKey));
+  if (kind_.logUnlock) engine::log::tracef("unlock{}", engine().prefs().getInt(kind_.unlockKey));
 }
 
 void LevelSelection::onFrame() {

@@ -144,15 +144,15 @@ void GameLevelsManager::onFirstFrame() {
 engine::Sequence GameLevelsManager::TPSCamera() {
   const long long as = engine().prefs().getInt("as");
   co_await engine::waitSeconds(1);
-  engine::log::error(as == 1 ? "asss" : "mmalaal");
+  engine::log::trace(as == 1 ? "asss" : "mmalaal");
   auto* camera = GamePlayManager::live().CarCam->getComponent<vehicle::FollowCamera>();
   if (!camera) throw engine::ScriptError("GamePlayManager.CarCam carries no follow camera");
   camera->distance = 7;
   camera->height = 1.5f;
   camera->heightOffset = 0.8f;
-  engine::log::errorf("{}", camera->distance);
-  engine::log::errorf("{}", camera->height);
-  engine::log::errorf("{}", camera->heightOffset);
+  engine::log::tracef("{}", camera->distance);
+  engine::log::tracef("{}", camera->height);
+  engine::log::tracef("{}", camera->heightOffset);
 }
 
 void GameLevelsManager::onTriggerEnter(engine::Object& marker) {
@@ -436,6 +436,7 @@ void GameLevelsManager::stopCarAt(engine::Object& marker) {
 
 void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
   using G = GameLevelsManager;
+  for (const Row& row : kDispatch) t.reactsTo(row.tag);
   t.field("Buses", &G::Buses).field("Cars", &G::Cars).field("PlayerPos", &G::PlayerPos).field("Bus3Door", &G::Bus3Door);
   t.field("levelObjects", &G::levelObjects);
 #define STOPLINE_FIELD(name) t.field(#name, &G::name);
