@@ -131,7 +131,8 @@ Stopline, a 3D bus and taxi driving and parking game.
   --screenshot FILE render the frame at game time --at SECONDS to a PNG file and exit
   --at SECONDS      with --screenshot: when
   --close-ads-after SECONDS
-                    with --screenshot: close each full-screen test ad after that long
+                    in the window, with --screenshot or --scenario: close each full-screen
+                    test ad after that long on screen
   --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
   --help            show this help

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/headless/boot.h"
+#include "game/side_view_cameras.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
@@ -327,6 +328,29 @@ class Runner {
     return false;
   }
 
+  // What lies over an object so that no player can reach it, or empty: a full-screen ad on
+  // screen, or the privacy panel while it is up (unless the object is on the panel).
+  std::string coveredBy(const Object& target) const {
+    if (auto ad = session_.ads().showing())
+      return fmt::format("the {} ad on screen, which covers the whole screen (close it first: ad: close)",
+                         adsdk::toString(ad->format));
+    std::string cover;
+    engine_.forEachObject([&](Object& o) {
+      if (!cover.empty()) return;
+      for (auto* privacy : o.getComponents<BackCamRawImage>()) {
+        const Object* panel = privacy->Privacy_Panel.get();
+        if (!panel || !panel->activeInHierarchy()) continue;
+        bool onPanel = false;
+        for (const Object* p = &target; p && !onPanel; p = p->parent()) onPanel = p == panel;
+        if (!onPanel) {
+          cover = fmt::format("the privacy panel '{}', which covers the screen (accept or close it first)", panel->path());
+          return;
+        }
+      }
+    });
+    return cover;
+  }
+
   std::optional<Shortfall> click(Button& b) {
     engine_.queueUiEvent([ref = engine::Ref<Button>(&b)] {
       if (Button* button = ref.get()) button->click();
@@ -343,6 +367,9 @@ class Runner {
       Button* b = componentOf<Button>(r);
       if (!b) return shortOf(expected, fmt::format("'{}', which has no button", r.object->path()));
       if (auto why = whyNotClickable(*b); !why.empty()) return shortOf(expected, why);
+      if (auto cover = coveredBy(b->object()); !cover.empty())
+        return shortOf(fmt::format("{} a player can reach", expected),
+                       fmt::format("the button on '{}', under {}", b->object().path(), cover));
       return click(*b);
     }
 
@@ -350,7 +377,8 @@ class Runner {
     if (s.pressArg) call += fmt::format("({})", s.pressArg->describe());
     std::string expected = fmt::format("a clickable button bound to {}", call);
     Button* found = nullptr;
-    std::string unclickable;
+    Button* covered = nullptr;  // the first clickable one, when every clickable one is covered
+    std::string unclickable, cover;
     engine_.forEachObject([&](Object& o) {
       if (found) return;
       for (Button* b : o.getComponents<Button>()) {
@@ -362,12 +390,19 @@ class Runner {
         }
         if (!bound) continue;
         if (b->clickable()) {
+          if (std::string c = coveredBy(b->object()); !c.empty()) {
+            if (!covered) covered = b, cover = std::move(c);
+            continue;
+          }
           found = b;
           return;
         }
         if (unclickable.empty()) unclickable = whyNotClickable(*b);
       }
     });
+    if (!found && covered)
+      return shortOf(fmt::format("{} a player can reach", expected),
+                     fmt::format("the button on '{}', under {}", covered->object().path(), cover));
     if (!found) return shortOf(expected, unclickable.empty() ? "none" : unclickable);
     return click(*found);
   }
@@ -401,6 +436,8 @@ class Runner {
     Button* button = o.getComponent<Button>();
     if (button)
       if (auto why = whyNotClickable(*button); !why.empty()) return shortOf(expected, why);
+    if (auto cover = coveredBy(o); !cover.empty())
+      return shortOf(fmt::format("{} a player can reach", expected), fmt::format("'{}', under {}", o.path(), cover));
 
     engine::Rect screen = rect->screenRect();
     engine::Vec2 point{screen.x + s.x * screen.width, screen.y + s.y * screen.height};

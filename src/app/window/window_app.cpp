@@ -286,9 +286,12 @@ class WindowGame {
   }
 
   // A scenario played on screen: after each of its frames, draw and keep to real time.
+  // With --close-ads-after, the full-screen ads the scenario leaves up close on their own as in
+  // play, so a scenario written headless can be watched past them.
   void presentScenarioFrame(double frameTime) {
     pollEvents();
     if (quit_) throw std::runtime_error("the window was closed");
+    if (options_.closeAdsAfter) presenter_.update(session_.ads(), frameTime);
     bridge_.sync(session_.engine().audio());
     display_.drawableSize(width_, height_);
     setScreenSize(session_, width_, height_);

@@ -90,6 +90,7 @@ void Engine::reset() {
   mainThread_.clear();
   pendingDestroy_.clear();
   uiEvents_.clear();
+  uiEventsRun_ = 0;
   triggerEntries_.clear();
   systems_.clear();
   componentListeners_.clear();
@@ -428,7 +429,10 @@ void Engine::frame(double realDelta) {
   // 3. input and UI events
   auto events = std::move(uiEvents_);
   uiEvents_.clear();
-  for (auto& event : events) guard(nullptr, "UI event", event);
+  for (auto& event : events) {
+    ++uiEventsRun_;
+    guard(nullptr, "UI event", event);
+  }
 
   // 4. fixed physics steps, then the trigger entries they produced
   if (auto it = systems_.find(Phase::Physics); it != systems_.end()) {
