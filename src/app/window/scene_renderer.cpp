@@ -84,7 +84,7 @@ void main() {
 // pixels nothing else holds. Its view rays are found per corner; a pixel only normalises.
 const char* kSkyVertex = R"(
 uniform mat4 uInverseViewProjection;
-noperspective out vec4 vFar;
+out vec4 vFar;  // the clip w is 1: interpolated linearly on screen
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
   vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
@@ -93,7 +93,7 @@ void main() {
 )";
 
 const char* kSkyFragment = R"(
-noperspective in vec4 vFar;
+in vec4 vFar;
 uniform vec3 uCamera;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
@@ -146,10 +146,6 @@ void main() {
   fragColour = vec4(mix(c, uHorizon, 1.0 - exp(-d2 * uHazeScale)), 1.0);
 }
 )";
-
-std::string withVersion(const char* source, const char* defines) {
-  return std::string("#version 330 core\n") + defines + source;
-}
 
 Vec3 normalised(Vec3 v) {
   const float l = v.length();
@@ -238,7 +234,7 @@ SceneRenderer::SceneRenderer() {
   const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
   for (std::size_t k = 0; k < meshPrograms_.size(); ++k) {
     MeshProgram& p = meshPrograms_[k];
-    p.id = buildProgram(names[k], withVersion(kMeshVertex, defines[k]).c_str(), withVersion(kMeshFragment, defines[k]).c_str());
+    p.id = buildProgram(names[k], shaderSource(defines[k], kMeshVertex).c_str(), shaderSource(defines[k], kMeshFragment).c_str());
     if (!p.id) continue;
     p.model = glGetUniformLocation(p.id, "uModel");
     p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
@@ -251,8 +247,8 @@ SceneRenderer::SceneRenderer() {
     p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
     p.texture = glGetUniformLocation(p.id, "uTexture");
   }
-  skyProgram_ = buildProgram("sky", withVersion(kSkyVertex, "").c_str(), withVersion(kSkyFragment, "").c_str());
-  groundProgram_ = buildProgram("ground", withVersion(kGroundVertex, "").c_str(), withVersion(kGroundFragment, "").c_str());
+  skyProgram_ = buildProgram("sky", shaderSource("", kSkyVertex).c_str(), shaderSource("", kSkyFragment).c_str());
+  groundProgram_ = buildProgram("ground", shaderSource("", kGroundVertex).c_str(), shaderSource("", kGroundFragment).c_str());
   glGenVertexArrays(1, &emptyVao_);
 }
 
