@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
 #ifdef STOPLINE_WINDOW_ENTRY
   if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
 #endif
-  if (options.screenshot || options.frameCost) {
-    std::cerr << "./play: --screenshot and --frame-cost need a display and the window front-end (try xvfb-run)\n";
+  if (options.screenshot || options.frameCost || options.gallery) {
+    std::cerr << "./play: --screenshot, --frame-cost and --gallery need a display and the window front-end (try xvfb-run)\n";
     return kExitInvalid;
   }
   if (options.width || options.height || options.fullscreen) {

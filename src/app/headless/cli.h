@@ -35,6 +35,9 @@ struct LaunchOptions {
   std::optional<double> closeAdsAfter;
   // --frame-cost N: with --at, draw N frames of the view there and print the CPU time per frame.
   std::optional<int> frameCost;
+  // --gallery DIR: the gallery's screenshots of every view into DIR (with --frame-cost, each
+  // view's drawing cost too).
+  std::optional<std::filesystem::path> gallery;
 };
 
 // Throws UsageError naming what is wrong.

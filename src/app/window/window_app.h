@@ -39,6 +39,7 @@ struct WindowOptions {
   std::optional<double> dt;                         // with a scenario: its frame time
   std::optional<std::filesystem::path> logFile;     // the game's log into this file
   std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
+  std::optional<std::filesystem::path> gallery;     // the gallery's screenshots into this folder
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

@@ -21,6 +21,7 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.dt = launch.dt;
   o.logFile = launch.logFile;
   o.frameCost = launch.frameCost;
+  o.gallery = launch.gallery;
   return o;
 }
 
