@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     std::cerr << "./play: --screenshot, --frame-cost and --gallery need a display and the window front-end (try xvfb-run)\n";
     return kExitInvalid;
   }
-  if (options.width || options.height || options.fullscreen) {
-    std::cerr << "./play: --width, --height and --fullscreen are for the window, and this run is headless\n";
+  if (options.width || options.height || options.fullscreen || options.quality) {
+    std::cerr << "./play: --width, --height, --fullscreen and --quality are for the window, and this run is headless\n";
     return kExitInvalid;
   }
   return runHeadless(options, std::cerr);

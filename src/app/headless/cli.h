@@ -38,6 +38,8 @@ struct LaunchOptions {
   // --gallery DIR: the gallery's screenshots of every view into DIR (with --frame-cost, each
   // view's drawing cost too).
   std::optional<std::filesystem::path> gallery;
+  // --quality low|normal|high: how much the window draws (low: no shadows).
+  std::optional<std::string> quality;
 };
 
 // Throws UsageError naming what is wrong.

@@ -178,6 +178,7 @@ class WindowGame {
       : options_(options),
         display_(display),
         session_(session),
+        renderer_(options.quality),
         presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
         overlay_(display.fonts),
         painter_(display.fonts, textures_),

@@ -20,6 +20,8 @@
 // rewarded one after its countdown), as a player would: for demos and screenshots past the
 // splash's app-open ad.
 #include <filesystem>
+
+#include "app/window/scene_renderer.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ struct WindowOptions {
   std::optional<std::filesystem::path> logFile;     // the game's log into this file
   std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
   std::optional<std::filesystem::path> gallery;     // the gallery's screenshots into this folder
+  Quality quality = Quality::Normal;                 // how much the 3D view draws
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot

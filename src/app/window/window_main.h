@@ -22,6 +22,7 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.logFile = launch.logFile;
   o.frameCost = launch.frameCost;
   o.gallery = launch.gallery;
+  if (launch.quality) parseQuality(*launch.quality, o.quality);
   return o;
 }
 
