@@ -331,6 +331,8 @@ std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine) {
   return cameras;
 }
 
+Vec3 towardsTheSun() { return normalised(kSunDirection); }
+
 Mat4 viewMatrix(const engine::Object& object) {
   // The inverse of the camera's rigid pose, then +z forward turned into OpenGL's -z.
   const engine::Quat r = object.rotation().normalized();

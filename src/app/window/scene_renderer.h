@@ -34,6 +34,9 @@ namespace stopline::window {
 // by increasing depth (hierarchy order between equal depths).
 std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine);
 
+// The unit direction towards the sun (it lights the world from there, shadows fall away from it).
+engine::Vec3 towardsTheSun();
+
 // World to view space (OpenGL's, looking down -z) for a camera on `object`.
 Mat4 viewMatrix(const engine::Object& object);
 
