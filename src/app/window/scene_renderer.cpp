@@ -349,9 +349,9 @@ std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
 
 QualitySettings settingsFor(Quality quality) {
   switch (quality) {
-    case Quality::Low: return {false, 1024, 45};
-    case Quality::Normal: return {true, 1024, 45};
-    case Quality::High: return {true, 2048, 70};
+    case Quality::Low: return {false, 1024, 32};
+    case Quality::Normal: return {true, 1024, 32};
+    case Quality::High: return {true, 2048, 50};
   }
   return {};
 }

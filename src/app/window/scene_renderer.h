@@ -55,12 +55,12 @@ struct GpuBuffers {
 };
 
 // How much the view draws, for machines that cannot afford it all: Low draws no shadows,
-// Normal (the default) a 1024² shadow map 90 m across round the camera, High a 2048² one 140 m across.
+// Normal (the default) a 1024² shadow map 64 m across round the camera, High a 2048² one 100 m across.
 enum class Quality { Low, Normal, High };
 struct QualitySettings {
   bool shadows = true;
   int shadowMapSize = 1024;
-  float shadowReach = 45;  // metres from the shadow map's centre to its edge
+  float shadowReach = 32;  // metres from the shadow map's centre to its edge
 };
 QualitySettings settingsFor(Quality quality);
 // "low", "normal", "high"; false for anything else.

@@ -1,6 +1,7 @@
 #include "app/window/window_app.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -652,6 +653,11 @@ int runGallery(const WindowOptions& options, Display& display) {
       std::fprintf(stderr, "%s\n", result.message.c_str());
       return result.exitCode;
     }
+  }
+  if (options.frameCost) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("the window's peak memory: %ld MB\n", usage.ru_maxrss / 1024);
   }
   return 0;
 }
