@@ -91,9 +91,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       throw UsageError(fmt::format("unknown option '{}'", arg));
     }
   }
-  if (o.at && !o.screenshot && !o.frameCost) throw UsageError("--at goes with --screenshot or --frame-cost");
   if (o.gallery && (o.screenshot || o.scenario || o.at))
     throw UsageError("--gallery takes its views from its own scenarios: no --screenshot, --scenario or --at with it");
+  if (o.at && !o.screenshot && !o.frameCost) throw UsageError("--at goes with --screenshot or --frame-cost");
   if ((o.screenshot || (o.frameCost && !o.gallery)) && !o.at) throw UsageError("--screenshot and --frame-cost need --at SECONDS");
   return o;
 }
