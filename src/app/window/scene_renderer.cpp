@@ -761,6 +761,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
   const GLint model = glGetUniformLocation(depthProgram_, "uModel");
   glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uViewProjection"), 1, GL_FALSE, lightViewProjection.data());
   const Frustum frustum = frustumOf(lightViewProjection);
+  shadowFrustum_ = frustum;
   auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
   // What lies flat (roads, pavements, painted lines, the ground itself) casts no shadow worth
   // the drawing: it would fill the whole map for nothing.
@@ -915,6 +916,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
   struct Item {
     float distance;
     Shading shading;
+    bool shadowed;  // inside the shadow map's reach
     const Mat4* world;  // null: merged scenery, in world space already
     GLuint vao, texture;
     GLsizei count;
@@ -947,8 +949,8 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
         }
         GLuint texture = 0;
         const Shading shading = shadingOf(material, textures, texture);
-        items.push_back({distanceTo(g.bounds), shading, nullptr, g.buffers.vao, texture, g.count, 0, c,
-                         material ? material->worldTile : 0});
+        items.push_back({distanceTo(g.bounds), shading, shadowed && visible(shadowFrustum_, g.bounds), nullptr, g.buffers.vao,
+                         texture, g.count, 0, c, material ? material->worldTile : 0});
       }
       continue;
     }
@@ -959,6 +961,8 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       continue;
     }
     const float distance = distanceTo(bounds);
+    // What lies wholly outside the shadow map's reach is drawn without looking shadows up.
+    const bool receives = shadowed && visible(shadowFrustum_, bounds);
     for (std::size_t part = 0; part < smooth.parts.size(); ++part) {
       const engine::Material* material = materialOf(*draw.renderer, part);
       const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
@@ -967,7 +971,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       const Shading shading = shadingOf(material, textures, texture);
       // A flat-shaded material draws its part from the mesh's flattened twin (same parts).
       const GpuMesh& g = material && material->flatShading ? mesh(draw.renderer->mesh, true) : smooth;
-      items.push_back({distance, shading, &draw.world, g.buffers.vao, texture, static_cast<GLsizei>(g.parts[part].second),
+      items.push_back({distance, shading, receives, &draw.world, g.buffers.vao, texture, static_cast<GLsizei>(g.parts[part].second),
                        static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t), c, material ? material->worldTile : 0});
     }
   }
@@ -980,7 +984,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
   GLuint bound = 0;
   const Mat4 identity = Mat4::identity();
   for (const Item& item : items) {
-    const MeshProgram& p = program(item.shading, shadowed);
+    const MeshProgram& p = program(item.shading, item.shadowed);
     if (&p != current) {
       glUseProgram(p.id);
       current = &p;

@@ -157,6 +157,7 @@ class SceneRenderer {
   GLuint emptyVao_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
   Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
+  Frustum shadowFrustum_{};  // the box the shadow map covers
   unsigned long frame_ = 0;
   const engine::Camera* shadowCamera_ = nullptr;  // the camera the shadow map was drawn for (compared only)
   bool shadowReady_ = false;
