@@ -365,30 +365,6 @@ bool parseQuality(std::string_view text, Quality& quality) {
 }
 
 SceneRenderer::SceneRenderer(Quality quality) : quality_(settingsFor(quality)) {
-  const char* kinds[] = {"", "#define UV_TEXTURE\n", "#define WORLD_TEXTURE\n"};
-  const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
-  for (std::size_t k = 0; k < meshPrograms_.size(); ++k) {
-    MeshProgram& p = meshPrograms_[k];
-    const std::string defines = std::string(kinds[k % 3]) + (k >= 3 ? "#define SHADOWS\n" : "");
-    const std::string name = std::string(names[k % 3]) + (k >= 3 ? " with shadows" : "");
-    p.id = buildProgram(name.c_str(), shaderSource(defines.c_str(), kMeshVertex).c_str(), shaderSource(defines.c_str(), kMeshFragment).c_str());
-    if (!p.id) continue;
-    p.model = glGetUniformLocation(p.id, "uModel");
-    p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
-    p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
-    p.sun = glGetUniformLocation(p.id, "uSun");
-    p.camera = glGetUniformLocation(p.id, "uCamera");
-    p.colour = glGetUniformLocation(p.id, "uColour");
-    p.worldTile = glGetUniformLocation(p.id, "uWorldTile");
-    p.haze = glGetUniformLocation(p.id, "uHaze");
-    p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
-    p.texture = glGetUniformLocation(p.id, "uTexture");
-    p.skyLight = glGetUniformLocation(p.id, "uSkyLight");
-    p.groundLight = glGetUniformLocation(p.id, "uGroundLight");
-    p.sunLight = glGetUniformLocation(p.id, "uSunLight");
-    p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
-    p.shadowMap = glGetUniformLocation(p.id, "uShadowMap");
-  }
   skyProgram_ = buildProgram("sky", shaderSource("", kSkyVertex).c_str(), shaderSource("", kSkyFragment).c_str());
   sunProgram_ = buildProgram("sun", shaderSource("", kSunVertex).c_str(), shaderSource("", kSunFragment).c_str());
   auto shape = [](const SimpleMesh& m) {
@@ -441,9 +417,59 @@ SceneRenderer::SceneRenderer(Quality quality) : quality_(settingsFor(quality)) {
   }
 }
 
+// A mesh program is built the first time it draws (a software GL compiles each for a while, and
+// a scene may never need some), and takes the camera's values when it first draws for a camera.
+const SceneRenderer::MeshProgram& SceneRenderer::program(Shading shading, bool shadowed) {
+  const std::size_t k = static_cast<std::size_t>(shading) + (shadowed ? 3 : 0);
+  MeshProgram& p = meshPrograms_[k];
+  if (!p.built) {
+    p.built = true;
+    const char* kinds[] = {"", "#define UV_TEXTURE\n", "#define WORLD_TEXTURE\n"};
+    const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
+    const std::string defines = std::string(kinds[k % 3]) + (k >= 3 ? "#define SHADOWS\n" : "");
+    const std::string name = std::string(names[k % 3]) + (k >= 3 ? " with shadows" : "");
+    p.id = buildProgram(name.c_str(), shaderSource(defines.c_str(), kMeshVertex).c_str(), shaderSource(defines.c_str(), kMeshFragment).c_str());
+    if (!p.id) {
+      failed_ = true;
+      return p;
+    }
+    p.model = glGetUniformLocation(p.id, "uModel");
+    p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
+    p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+    p.sun = glGetUniformLocation(p.id, "uSun");
+    p.camera = glGetUniformLocation(p.id, "uCamera");
+    p.colour = glGetUniformLocation(p.id, "uColour");
+    p.worldTile = glGetUniformLocation(p.id, "uWorldTile");
+    p.haze = glGetUniformLocation(p.id, "uHaze");
+    p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
+    p.texture = glGetUniformLocation(p.id, "uTexture");
+    p.skyLight = glGetUniformLocation(p.id, "uSkyLight");
+    p.groundLight = glGetUniformLocation(p.id, "uGroundLight");
+    p.sunLight = glGetUniformLocation(p.id, "uSunLight");
+    p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
+    p.shadowMap = glGetUniformLocation(p.id, "uShadowMap");
+  }
+  if (p.id && p.cameraPass != cameraPass_) {
+    p.cameraPass = cameraPass_;
+    const CameraUniforms& c = cameraUniforms_;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, c.viewProjection.data());
+    glUniform3f(p.sun, c.sun.x, c.sun.y, c.sun.z);
+    glUniform3f(p.camera, c.eye.x, c.eye.y, c.eye.z);
+    glUniform3f(p.haze, c.haze.x, c.haze.y, c.haze.z);
+    glUniform1f(p.hazeScale, c.hazeScale);
+    glUniform1i(p.texture, 0);
+    glUniform3f(p.skyLight, kSkyLight.x, kSkyLight.y, kSkyLight.z);
+    glUniform3f(p.groundLight, kGroundLight.x, kGroundLight.y, kGroundLight.z);
+    glUniform3f(p.sunLight, kSunLight.x, kSunLight.y, kSunLight.z);
+    if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix_.data());
+    if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
+  }
+  return p;
+}
+
 bool SceneRenderer::ready() const {
-  for (const MeshProgram& p : meshPrograms_)
-    if (!p.id) return false;
+  if (failed_) return false;
   return skyProgram_ && sunProgram_ && groundPrograms_[0] && groundPrograms_[1] && depthProgram_;
 }
 
@@ -835,20 +861,9 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   }
-  for (const MeshProgram& p : meshPrograms_) {
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.data());
-    glUniform3f(p.sun, sun.x, sun.y, sun.z);
-    glUniform3f(p.camera, eye.x, eye.y, eye.z);
-    glUniform3f(p.haze, horizon.x, horizon.y, horizon.z);
-    glUniform1f(p.hazeScale, hazeScale);
-    glUniform1i(p.texture, 0);
-    glUniform3f(p.skyLight, kSkyLight.x, kSkyLight.y, kSkyLight.z);
-    glUniform3f(p.groundLight, kGroundLight.x, kGroundLight.y, kGroundLight.z);
-    glUniform3f(p.sunLight, kSunLight.x, kSunLight.y, kSunLight.z);
-    if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix_.data());
-    if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
-  }
+  // The mesh programs take these when they first draw for this camera.
+  cameraUniforms_ = {viewProjection, sun, eye, horizon, hazeScale};
+  ++cameraPass_;
   glActiveTexture(GL_TEXTURE0);
   // Opaque parts first, unblended; then the ground and the sky where nothing covers them (with
   // a software renderer their shading is a good part of a frame, so the depth test skips every
@@ -985,6 +1000,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
   const Mat4 identity = Mat4::identity();
   for (const Item& item : items) {
     const MeshProgram& p = program(item.shading, item.shadowed);
+    if (!p.id) continue;
     if (&p != current) {
       glUseProgram(p.id);
       current = &p;

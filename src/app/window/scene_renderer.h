@@ -109,10 +109,19 @@ class SceneRenderer {
     GLuint id = 0;
     GLint model = -1, normal = -1, viewProjection = -1, sun = -1, camera = -1, colour = -1, worldTile = -1, haze = -1,
           hazeScale = -1, texture = -1, skyLight = -1, groundLight = -1, sunLight = -1, shadowMatrix = -1, shadowMap = -1;
+    bool built = false;
+    unsigned long cameraPass = 0;  // the camera it has the values of
   };
-  const MeshProgram& program(Shading shading, bool shadowed) const {
-    return meshPrograms_[static_cast<std::size_t>(shading) + (shadowed ? 3 : 0)];
-  }
+  const MeshProgram& program(Shading shading, bool shadowed);
+  // What every mesh program takes from the camera drawing.
+  struct CameraUniforms {
+    Mat4 viewProjection;
+    engine::Vec3 sun, eye, haze;
+    float hazeScale = 0;
+  };
+  CameraUniforms cameraUniforms_;
+  unsigned long cameraPass_ = 0;  // counts the cameras drawn
+  bool failed_ = false;           // a program did not build
 
   // A box in world space, and the planes of a view's frustum (inside: a·p + d ≥ 0).
   struct Bounds {
