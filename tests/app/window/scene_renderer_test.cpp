@@ -19,6 +19,10 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace stopline::window {
 namespace {
 
@@ -36,6 +40,12 @@ class SceneRendererTest : public ::testing::Test {
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+#ifdef __SANITIZE_ADDRESS__
+    // What the X11 and GL libraries keep for the life of the process cannot be told apart from
+    // a leak; the game's own code is leak-checked by the other tests.
+    __lsan_disable();
+    lsanDisabled_ = true;
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
     sdl_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -70,6 +80,9 @@ class SceneRendererTest : public ::testing::Test {
     }
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_) SDL_Quit();
+#ifdef __SANITIZE_ADDRESS__
+    if (lsanDisabled_) __lsan_enable();
+#endif
   }
 
   engine::Camera& camera(const char* name, Vec3 at, Vec3 euler, float depth = 0) {
@@ -123,6 +136,7 @@ class SceneRendererTest : public ::testing::Test {
   }
 
   bool sdl_ = false;
+  bool lsanDisabled_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
