@@ -81,7 +81,12 @@ class SceneRendererTest : public ::testing::Test {
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_) SDL_Quit();
 #ifdef __SANITIZE_ADDRESS__
-    if (lsanDisabled_) __lsan_enable();
+    // Checked now, while the GL's threads are idle: at exit they are torn down while the leak
+    // checker walks them, which it does not survive. (Each test runs in a process of its own.)
+    if (lsanDisabled_) {
+      __lsan_enable();
+      __lsan_do_leak_check();
+    }
 #endif
   }
 
