@@ -394,8 +394,8 @@ SceneRenderer::SceneRenderer(Quality quality) : quality_(settingsFor(quality)) {
     // The shadow map: a depth texture compared as it is read, filtered over four texels.
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, quality_.shadowMapSize, quality_.shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, quality_.shadowMapSize, quality_.shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -789,9 +789,10 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
   const Frustum frustum = frustumOf(lightViewProjection);
   shadowFrustum_ = frustum;
   auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
-  // What lies flat (roads, pavements, painted lines, the ground itself) casts no shadow worth
-  // the drawing: it would fill the whole map for nothing.
-  auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f; };
+  // What lies flat on the ground (roads, pavements, painted lines, the ground itself) casts no
+  // shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
+  // (a shelter's roof) does cast.
+  auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f || b.lo.y > 0.3f; };
   const Mat4 identity = Mat4::identity();
   for (const MeshDraw& draw : meshes) {
     if (draw.scenery) {
