@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
   const char* why = options.headless ? nullptr
                     : haveDisplay()  ? "this build has no window"
                                      : "no display (the window needs DISPLAY or WAYLAND_DISPLAY)";
-  if (options.screenshot || options.frameCost) {
-    std::cerr << "stopline: --screenshot and --frame-cost draw in the window, and " << (why ? why : "this run is headless")
+  if (options.screenshot || options.frameCost || options.gallery) {
+    std::cerr << "stopline: --screenshot, --frame-cost and --gallery draw in the window, and " << (why ? why : "this run is headless")
               << " (try xvfb-run)\n";
     return kExitInvalid;
   }
-  if (options.width || options.height || options.fullscreen) {
-    std::cerr << "stopline: --width, --height and --fullscreen are for the window, and "
+  if (options.width || options.height || options.fullscreen || options.quality) {
+    std::cerr << "stopline: --width, --height, --fullscreen and --quality are for the window, and "
               << (why ? why : "this run is headless") << "\n";
     return kExitInvalid;
   }

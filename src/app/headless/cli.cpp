@@ -91,12 +91,20 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       double n = number(name, takeValue(), false, "a number of frames");
       if (n != std::floor(n) || n > 100000) throw UsageError("--frame-cost needs a whole number of frames");
       o.frameCost = static_cast<int>(n);
+    } else if (name == "--quality") {
+      o.quality = takeValue();
+      if (*o.quality != "low" && *o.quality != "normal" && *o.quality != "high")
+        throw UsageError(fmt::format("--quality is low, normal or high, not '{}'", *o.quality));
+    } else if (name == "--gallery") {
+      o.gallery = takeValue();
     } else {
       throw UsageError(fmt::format("unknown option '{}'", arg));
     }
   }
+  if (o.gallery && (o.screenshot || o.scenario || o.at))
+    throw UsageError("--gallery takes its views from its own scenarios: no --screenshot, --scenario or --at with it");
   if (o.at && !o.screenshot && !o.frameCost) throw UsageError("--at goes with --screenshot or --frame-cost");
-  if ((o.screenshot || o.frameCost) && !o.at) throw UsageError("--screenshot and --frame-cost need --at SECONDS");
+  if ((o.screenshot || (o.frameCost && !o.gallery)) && !o.at) throw UsageError("--screenshot and --frame-cost need --at SECONDS");
   return o;
 }
 
@@ -135,6 +143,11 @@ Stopline, a 3D bus and taxi driving and parking game.
                     test ad after that long on screen
   --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
+  --quality Q       how much the window draws: low (no shadows), normal (the default) or
+                    high (sharper shadows further out)
+  --gallery DIR     write screenshots of the main menu, the showrooms and every kind of level
+                    (its start and its key moment) into DIR; with --frame-cost N, also each
+                    view's drawing cost and its CPU use at 30 fps
   --help            show this help
 
 The game's log goes to standard output (or --log FILE); the run's own lines (a failure, the

@@ -39,6 +39,11 @@ struct LaunchOptions {
   std::optional<int> frameCost;
   // --list WHAT: print a part of the reference (reference.h) and exit.
   std::optional<std::string> list;
+  // --gallery DIR: the gallery's screenshots of every view into DIR (with --frame-cost, each
+  // view's drawing cost too).
+  std::optional<std::filesystem::path> gallery;
+  // --quality low|normal|high: how much the window draws (low: no shadows).
+  std::optional<std::string> quality;
 };
 
 struct RunResult;

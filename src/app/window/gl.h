@@ -10,6 +10,12 @@
 
 namespace stopline::window {
 
+// A shader's full source: the version line (and default precisions where the GL needs them),
+// then `defines`, then `body`. Bodies carry no #version line and keep to what GLSL 3.30 core and
+// GLSL ES 3.00 share (no noperspective, no implicit int-to-float conversions, explicit
+// locations only on vertex inputs and fragment outputs), so the same sources build for both.
+std::string shaderSource(const char* defines, const char* body);
+
 // Compiles and links a program; on failure writes the compiler's log to stderr and returns 0.
 GLuint buildProgram(const char* name, const char* vertexSource, const char* fragmentSource);
 

@@ -6,6 +6,20 @@
 
 namespace stopline::window {
 
+std::string shaderSource(const char* defines, const char* body) {
+#ifdef __EMSCRIPTEN__
+  const char* prefix =
+      "#version 300 es\n"
+      "precision highp float;\n"
+      "precision highp int;\n"
+      "precision highp sampler2D;\n"
+      "precision highp sampler2DShadow;\n";
+#else
+  const char* prefix = "#version 330 core\n";
+#endif
+  return std::string(prefix) + defines + body;
+}
+
 GLuint buildProgram(const char* name, const char* vertexSource, const char* fragmentSource) {
   auto compile = [name](GLenum kind, const char* source) -> GLuint {
     GLuint shader = glCreateShader(kind);

@@ -1,5 +1,6 @@
 #include "app/window/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -159,6 +160,42 @@ MeshData makeWheel(int segments) {
   addDisc(m, 0, kHub, -kHalfWidth, -1, segments);
   endPart(m);
   return m;
+}
+
+MeshData flattened(const MeshData& mesh) {
+  MeshData out;
+  out.vertices.reserve(mesh.indices.size());
+  out.indices.reserve(mesh.indices.size());
+  for (const MeshPart& part : mesh.parts) {
+    out.parts.push_back({static_cast<uint32_t>(out.indices.size()), 0});
+    for (uint32_t i = part.firstIndex; i + 2 < part.firstIndex + part.indexCount; i += 3) {
+      MeshVertex a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]], c = mesh.vertices[mesh.indices[i + 2]];
+      Vec3 n = (b.position - a.position).cross(c.position - a.position);
+      const float l = n.length();
+      // A triangle seen from its front keeps the side its corners' normals face.
+      if (l > 0) n = n * (1.0f / l);
+      if (l == 0 || n.dot(a.normal + b.normal + c.normal) < 0) n = l == 0 ? a.normal : n * -1.0f;
+      for (MeshVertex* v : {&a, &b, &c}) {
+        v->normal = n;
+        out.indices.push_back(static_cast<uint32_t>(out.vertices.size()));
+        out.vertices.push_back(*v);
+      }
+    }
+    out.parts.back().indexCount = static_cast<uint32_t>(out.indices.size()) - out.parts.back().firstIndex;
+  }
+  return out;
+}
+
+void meshBounds(const MeshData& mesh, Vec3& lo, Vec3& hi) {
+  if (mesh.vertices.empty()) {
+    lo = hi = {0, 0, 0};
+    return;
+  }
+  lo = hi = mesh.vertices.front().position;
+  for (const MeshVertex& v : mesh.vertices) {
+    lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+    hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+  }
 }
 
 MeshData makeBuiltinMesh(std::string_view name, bool* known) {

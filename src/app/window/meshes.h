@@ -40,6 +40,12 @@ MeshData makeSphere(int rings = 16, int segments = 32);
 MeshData makePlane();
 MeshData makeWheel(int segments = 32);
 
+// The same triangles with unshared corners, each lit by its face's normal (flat shading).
+MeshData flattened(const MeshData& mesh);
+
+// The corners of the box round a mesh's vertices (both at the origin for an empty mesh).
+void meshBounds(const MeshData& mesh, engine::Vec3& lo, engine::Vec3& hi);
+
 // The mesh for a MeshRenderer's mesh name; false in `known` for a name that is not built in.
 MeshData makeBuiltinMesh(std::string_view name, bool* known = nullptr);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +19,18 @@ using engine::Vec3;
 constexpr float kGroundY = -0.05f;
 const Vec3 kSunDirection{0.35f, 0.85f, 0.40f};  // towards the sun
 
+// The light of the world: the sun (its direction and colour) and the hemisphere's ambient light,
+// the sky's from above and the ground's from below.
+const Vec3 kSunLight{0.68f, 0.63f, 0.55f};
+const Vec3 kSkyLight{0.40f, 0.45f, 0.52f};
+const Vec3 kGroundLight{0.30f, 0.28f, 0.24f};
+const Vec3 kGrass{0.36f, 0.55f, 0.27f};
+
 // The mesh shaders come in three kinds, chosen per material: a plain colour, a texture over
-// the mesh's UVs, and a texture tiled over the world's ground plane (road markings). A software
-// renderer shades every pixel with the whole program, branches and all, so each kind carries
-// only what it draws.
+// the mesh's UVs, and a texture tiled over the world's ground plane (road markings); each with
+// or without shadows. A software renderer shades every pixel with the whole program, branches
+// and all, so each kind carries only what it draws: the light is found per vertex, and a pixel
+// only looks up its shadow and its haze.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -31,39 +40,66 @@ uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec3 uSun;
 uniform vec3 uCamera;
-out vec3 vWorld;
-out float vLight;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
+uniform vec3 uSunLight;
+uniform float uHazeScale;  // 1 / haze distance², 0 for no haze
+out vec3 vAmbient;
+out vec3 vDirect;
+out float vHaze;
 #ifdef UV_TEXTURE
 out vec2 vUv;
 #endif
+#ifdef WORLD_TEXTURE
+out vec2 vGround;
+#endif
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
+out vec3 vShadow;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  // Lit per vertex (the shapes are flat-faced): both sides of a face are lit.
+  // The haze grows slowly with distance: found per corner, it is close enough across a face.
+  vec3 toCamera = uCamera - world.xyz;
+  vHaze = 1.0 - exp(-dot(toCamera, toCamera) * uHazeScale);
+  // Both sides of a face are lit: the one seen takes the normal that faces the camera.
   vec3 n = normalize(uNormalMatrix * aNormal);
   if (dot(n, uCamera - world.xyz) < 0.0) n = -n;
-  float diffuse = max(dot(n, uSun), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  vLight = 0.28 + 0.17 * sky + 0.62 * diffuse;
+  float toSun = dot(n, uSun);
+  vAmbient = mix(uGroundLight, uSkyLight, 0.5 + 0.5 * n.y);
+  vDirect = uSunLight * max(toSun, 0.0);
 #ifdef UV_TEXTURE
   vUv = aUv;
+#endif
+#ifdef WORLD_TEXTURE
+  vGround = world.xz;
+#endif
+#ifdef SHADOWS
+  // Looked up a little off the surface, towards the sun's side, so a face does not shade itself.
+  vShadow = (uShadowMatrix * vec4(world.xyz + n * (toSun >= 0.0 ? 0.06 : -0.06), 1.0)).xyz;
 #endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec3 vWorld;
-in float vLight;
+in vec3 vAmbient;
+in vec3 vDirect;
+in float vHaze;
 #ifdef UV_TEXTURE
 in vec2 vUv;
+#endif
+#ifdef WORLD_TEXTURE
+in vec2 vGround;
 #endif
 uniform vec4 uColour;
 uniform sampler2D uTexture;
 uniform float uWorldTile;
-uniform vec3 uCamera;
 uniform vec3 uHaze;
-uniform float uHazeScale;  // 1 / haze distance², 0 for no haze
+#ifdef SHADOWS
+uniform sampler2DShadow uShadowMap;
+in vec3 vShadow;
+#endif
 out vec4 fragColour;
 void main() {
   vec4 base = uColour;
@@ -71,84 +107,187 @@ void main() {
   base *= texture(uTexture, vUv);
 #elif defined(WORLD_TEXTURE)
   // A world-tiled texture (road markings) lies over the material's colour by its alpha.
-  vec4 t = texture(uTexture, vWorld.xz / uWorldTile);
+  vec4 t = texture(uTexture, vGround / uWorldTile);
   base.rgb = mix(base.rgb, t.rgb, t.a);
 #endif
-  vec3 toCamera = uCamera - vWorld;
-  float haze = 1.0 - exp(-dot(toCamera, toCamera) * uHazeScale);
-  fragColour = vec4(mix(base.rgb * vLight, uHaze, haze), base.a);
+  vec3 light = vAmbient;
+#ifdef SHADOWS
+  // Filtered over four texels.
+  light += vDirect * texture(uShadowMap, vec3(vShadow.xy, min(vShadow.z, 1.0)));
+#else
+  light += vDirect;
+#endif
+  fragColour = vec4(mix(base.rgb * light, uHaze, vHaze), base.a);
 }
 )";
 
-// The sky: a triangle over the screen at the far plane, so the depth test leaves it only the
-// pixels nothing else holds. Its view rays are found per corner; a pixel only normalises.
+// The depth of what casts shadows, seen from the sun.
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0)); }
+)";
+
+const char* kDepthFragment = R"(
+out vec4 fragColour;
+void main() { fragColour = vec4(1.0); }
+)";
+
+// The sky: a dome round the camera at the far depth, so the depth test leaves it only the pixels
+// nothing else holds. Its colour is found per corner (the dome is fine enough for the gradient
+// and the sun's glow), so a pixel only passes its colour on. Below the horizon it is the haze
+// the ground fades into: no sky ever shows under the ground.
 const char* kSkyVertex = R"(
-uniform mat4 uInverseViewProjection;
-noperspective out vec4 vFar;
+layout(location = 0) in vec3 aDirection;
+uniform mat4 uViewProjection;
+uniform vec3 uCamera;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uSun;
+uniform vec3 uSunColour;
+out vec3 vColour;
 void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
-  gl_Position = vec4(p, 1.0, 1.0);
+  vec3 c = mix(uHorizon, uZenith, sqrt(clamp(aDirection.y, 0.0, 1.0)));
+  float s = max(dot(aDirection, uSun), 0.0);
+  float s2 = s * s, s4 = s2 * s2;
+  c += uSunColour * (0.3 * s4 * s4 * step(-0.02, aDirection.y));
+  vColour = c;
+  vec4 clip = uViewProjection * vec4(uCamera + aDirection * 10.0, 1.0);
+  clip.z = clip.w;
+  gl_Position = clip;
 }
 )";
 
 const char* kSkyFragment = R"(
-noperspective in vec4 vFar;
-uniform vec3 uCamera;
-uniform vec3 uHorizon;
-uniform vec3 uZenith;
+in vec3 vColour;
 out vec4 fragColour;
+void main() { fragColour = vec4(vColour, 1.0); }
+)";
+
+// The sun's disc: a small square facing the camera at the far depth, blended over the sky.
+const char* kSunVertex = R"(
+uniform mat4 uViewProjection;
+uniform vec3 uCamera;
+uniform vec3 uSun;
+out vec2 vAt;
 void main() {
-  vec3 dir = normalize(vFar.xyz / vFar.w - uCamera);
-  fragColour = vec4(mix(uHorizon, uZenith, sqrt(clamp(dir.y, 0.0, 1.0))), 1.0);
+  vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+  vec3 side = normalize(cross(uSun, vec3(0.0, 1.0, 0.0)));
+  vec3 up = cross(side, uSun);
+  vAt = corner;
+  vec4 clip = uViewProjection * vec4(uCamera + (uSun + (side * corner.x + up * corner.y) * 0.09) * 10.0, 1.0);
+  clip.z = clip.w;
+  gl_Position = clip;
 }
 )";
 
-// The endless ground: a square round the camera, out to the far plane, just below y = 0. It is
-// drawn after the scene's opaque meshes at (almost) the far depth, so it only fills what they
-// left open, never fights a ground the scene brings itself, and still hides the sky behind it.
+const char* kSunFragment = R"(
+in vec2 vAt;
+uniform vec3 uSunColour;
+out vec4 fragColour;
+void main() {
+  float r = dot(vAt, vAt);
+  float disc = clamp((0.16 - r) * 40.0, 0.0, 1.0);
+  float glow = clamp(1.0 - r, 0.0, 1.0);
+  fragColour = vec4(uSunColour, clamp(disc + 0.35 * glow * glow, 0.0, 1.0));
+}
+)";
+
+// The endless ground: rings round the camera, finer near it, out to the far plane, just below
+// y = 0. It is drawn after the scene's opaque meshes at (almost) the far depth, so it only fills
+// what they left open, never fights a ground the scene brings itself, and still hides the sky
+// behind it. Its haze is found per corner (the rings are close enough for it).
 const char* kGroundVertex = R"(
+layout(location = 0) in vec3 aRing;  // x, z: the offset from the camera, in reaches
 uniform mat4 uViewProjection;
 uniform vec3 uCamera;
 uniform float uGroundY;
 uniform float uReach;
-out vec3 vWorld;
+uniform float uHazeScale;
+out float vHaze;
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
+out vec3 vShadow;
+#endif
 void main() {
-  vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
-  vWorld = vec3(uCamera.x + corner.x * uReach, uGroundY, uCamera.z + corner.y * uReach);
-  vec4 clip = uViewProjection * vec4(vWorld, 1.0);
+  vec3 world = vec3(uCamera.x + aRing.x * uReach, uGroundY, uCamera.z + aRing.z * uReach);
+  vec3 toCamera = uCamera - world;
+  vHaze = 1.0 - exp(-dot(toCamera, toCamera) * uHazeScale);
+#ifdef SHADOWS
+  vShadow = (uShadowMatrix * vec4(world + vec3(0.0, 0.06, 0.0), 1.0)).xyz;
+#endif
+  vec4 clip = uViewProjection * vec4(world, 1.0);
   clip.z = clip.w * 0.999999;
   gl_Position = clip;
 }
 )";
 
 const char* kGroundFragment = R"(
-in vec3 vWorld;
-uniform vec3 uCamera;
+in float vHaze;
 uniform vec3 uHorizon;
-uniform vec3 uGrass;
-uniform float uHazeScale;
+uniform vec3 uGrass;     // already times the sky's light
+uniform vec3 uSunGrass;  // the grass times the sun's light and height
+#ifdef SHADOWS
+uniform sampler2DShadow uShadowMap;
+in vec3 vShadow;
+#endif
 out vec4 fragColour;
 void main() {
-  vec2 g = vWorld.xz;
-  vec2 w = max(fwidth(g), vec2(1e-4));
-  // A faint grid: lines every 10 m, and every metre close by.
-  vec2 major = abs(fract(g / 10.0 - 0.5) - 0.5) * 10.0 / w;
-  vec2 minor = abs(fract(g - 0.5) - 0.5) / w;
-  vec3 toCamera = uCamera - vWorld;
-  float d2 = dot(toCamera, toCamera);
-  float lineMajor = 1.0 - clamp(min(major.x, major.y) / 1.5, 0.0, 1.0);
-  float lineMinor = (1.0 - clamp(min(minor.x, minor.y), 0.0, 1.0)) * clamp(1.0 - sqrt(d2) / 60.0, 0.0, 1.0);
-  vec2 cell = floor(g / 10.0);
-  float patch = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
-  vec3 c = uGrass * (0.92 + 0.12 * patch);
-  c *= 1.0 - 0.22 * lineMajor - 0.08 * lineMinor;
-  fragColour = vec4(mix(c, uHorizon, 1.0 - exp(-d2 * uHazeScale)), 1.0);
+#ifdef SHADOWS
+  vec3 c = uGrass + uSunGrass * texture(uShadowMap, vec3(vShadow.xy, min(vShadow.z, 1.0)));
+#else
+  vec3 c = uGrass + uSunGrass;
+#endif
+  fragColour = vec4(mix(c, uHorizon, vHaze), 1.0);
 }
 )";
 
-std::string withVersion(const char* source, const char* defines) {
-  return std::string("#version 330 core\n") + defines + source;
+// The ground's rings and the sky's dome, as vertices (a position each) and triangles.
+struct SimpleMesh {
+  std::vector<float> positions;
+  std::vector<uint32_t> indices;
+};
+
+SimpleMesh groundRings() {
+  SimpleMesh m;
+  constexpr int kSegments = 32;
+  // In reaches (the far plane's distance): doubling outwards from a few metres.
+  std::vector<float> radii{0};
+  for (float r = 1.0f / 1024; r < 1.0f; r *= 2) radii.push_back(r);
+  radii.push_back(1.0f);
+  for (float r : radii)
+    for (int s = 0; s < kSegments; ++s) {
+      const float a = static_cast<float>(s) / kSegments * 6.2831853f;
+      // The outer ring reaches past the far plane at its corners and along its sides alike.
+      const float out = r == 1.0f ? 1.0f / std::cos(3.14159265f / kSegments) : 1.0f;
+      m.positions.insert(m.positions.end(), {std::cos(a) * r * out, 0, std::sin(a) * r * out});
+    }
+  for (std::size_t ring = 0; ring + 1 < radii.size(); ++ring)
+    for (int s = 0; s < kSegments; ++s) {
+      const uint32_t a = static_cast<uint32_t>(ring * kSegments + s), b = static_cast<uint32_t>(ring * kSegments + (s + 1) % kSegments);
+      m.indices.insert(m.indices.end(), {a, b + kSegments, a + kSegments, a, b, b + kSegments});
+    }
+  return m;
+}
+
+SimpleMesh skyDome() {
+  SimpleMesh m;
+  constexpr int kSegments = 32;
+  // Elevations in degrees: dense round the horizon and the sun's height, to the zenith.
+  const float elevations[] = {-90, -20, -4, 0, 3, 8, 15, 25, 35, 45, 55, 65, 78, 90};
+  for (float e : elevations)
+    for (int s = 0; s < kSegments; ++s) {
+      const float a = static_cast<float>(s) / kSegments * 6.2831853f, el = e * 3.14159265f / 180;
+      m.positions.insert(m.positions.end(), {std::cos(a) * std::cos(el), std::sin(el), std::sin(a) * std::cos(el)});
+    }
+  const std::size_t rings = std::size(elevations);
+  for (std::size_t ring = 0; ring + 1 < rings; ++ring)
+    for (int s = 0; s < kSegments; ++s) {
+      const uint32_t a = static_cast<uint32_t>(ring * kSegments + s), b = static_cast<uint32_t>(ring * kSegments + (s + 1) % kSegments);
+      m.indices.insert(m.indices.end(), {a, b + kSegments, a + kSegments, a, b, b + kSegments});
+    }
+  return m;
 }
 
 Vec3 normalised(Vec3 v) {
@@ -162,33 +301,6 @@ Vec3 mixRgb(Vec3 a, Vec3 b, float t) { return a * (1 - t) + b * t; }
 void uniform3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
 void uniformMat4(GLuint program, const char* name, const Mat4& m) {
   glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.data());
-}
-
-// Inverse of a general 4×4 (for the sky's view rays); the identity when singular.
-Mat4 inverse(const Mat4& a) {
-  const float* m = a.data();
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  Mat4 r;
-  if (std::fabs(det) < 1e-20f) return r;
-  for (int i = 0; i < 16; ++i) r.m[static_cast<std::size_t>(i)] = inv[i] / det;
-  return r;
 }
 
 void collectFrom(const engine::Object& o, const Mat4& parent, std::vector<MeshDraw>& out) {
@@ -219,6 +331,8 @@ std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine) {
   return cameras;
 }
 
+Vec3 towardsTheSun() { return normalised(kSunDirection); }
+
 Mat4 viewMatrix(const engine::Object& object) {
   // The inverse of the camera's rigid pose, then +z forward turned into OpenGL's -z.
   const engine::Quat r = object.rotation().normalized();
@@ -233,13 +347,92 @@ std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
   return out;
 }
 
-SceneRenderer::SceneRenderer() {
-  const char* defines[] = {"", "#define UV_TEXTURE\n", "#define WORLD_TEXTURE\n"};
-  const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
-  for (std::size_t k = 0; k < meshPrograms_.size(); ++k) {
-    MeshProgram& p = meshPrograms_[k];
-    p.id = buildProgram(names[k], withVersion(kMeshVertex, defines[k]).c_str(), withVersion(kMeshFragment, defines[k]).c_str());
-    if (!p.id) continue;
+QualitySettings settingsFor(Quality quality) {
+  switch (quality) {
+    case Quality::Low: return {false, 1024, 32};
+    case Quality::Normal: return {true, 1024, 32};
+    case Quality::High: return {true, 2048, 50};
+  }
+  return {};
+}
+
+bool parseQuality(std::string_view text, Quality& quality) {
+  if (text == "low") quality = Quality::Low;
+  else if (text == "normal") quality = Quality::Normal;
+  else if (text == "high") quality = Quality::High;
+  else return false;
+  return true;
+}
+
+SceneRenderer::SceneRenderer(Quality quality) : quality_(settingsFor(quality)) {
+  skyProgram_ = buildProgram("sky", shaderSource("", kSkyVertex).c_str(), shaderSource("", kSkyFragment).c_str());
+  sunProgram_ = buildProgram("sun", shaderSource("", kSunVertex).c_str(), shaderSource("", kSunFragment).c_str());
+  auto shape = [](const SimpleMesh& m) {
+    Shape g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.positions.size() * sizeof(float)), m.positions.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(m.indices.size());
+    return g;
+  };
+  skyDome_ = shape(skyDome());
+  groundRings_ = shape(groundRings());
+  groundPrograms_[0] = buildProgram("ground", shaderSource("", kGroundVertex).c_str(), shaderSource("", kGroundFragment).c_str());
+  groundPrograms_[1] = buildProgram("ground with shadows", shaderSource("#define SHADOWS\n", kGroundVertex).c_str(),
+                                    shaderSource("#define SHADOWS\n", kGroundFragment).c_str());
+  depthProgram_ = buildProgram("shadow depth", shaderSource("", kDepthVertex).c_str(), shaderSource("", kDepthFragment).c_str());
+  glGenVertexArrays(1, &emptyVao_);
+  if (quality_.shadows) {
+    // The shadow map: a depth texture compared as it is read, filtered over four texels.
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, quality_.shadowMapSize, quality_.shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      std::fprintf(stderr, "./play: the shadow map cannot be drawn into; playing without shadows\n");
+      quality_.shadows = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+}
+
+// A mesh program is built the first time it draws (a software GL compiles each for a while, and
+// a scene may never need some), and takes the camera's values when it first draws for a camera.
+const SceneRenderer::MeshProgram& SceneRenderer::program(Shading shading, bool shadowed) {
+  const std::size_t k = static_cast<std::size_t>(shading) + (shadowed ? 3 : 0);
+  MeshProgram& p = meshPrograms_[k];
+  if (!p.built) {
+    p.built = true;
+    const char* kinds[] = {"", "#define UV_TEXTURE\n", "#define WORLD_TEXTURE\n"};
+    const char* names[] = {"mesh", "textured mesh", "world-tiled mesh"};
+    const std::string defines = std::string(kinds[k % 3]) + (k >= 3 ? "#define SHADOWS\n" : "");
+    const std::string name = std::string(names[k % 3]) + (k >= 3 ? " with shadows" : "");
+    p.id = buildProgram(name.c_str(), shaderSource(defines.c_str(), kMeshVertex).c_str(), shaderSource(defines.c_str(), kMeshFragment).c_str());
+    if (!p.id) {
+      failed_ = true;
+      return p;
+    }
     p.model = glGetUniformLocation(p.id, "uModel");
     p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
     p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
@@ -250,16 +443,34 @@ SceneRenderer::SceneRenderer() {
     p.haze = glGetUniformLocation(p.id, "uHaze");
     p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
     p.texture = glGetUniformLocation(p.id, "uTexture");
+    p.skyLight = glGetUniformLocation(p.id, "uSkyLight");
+    p.groundLight = glGetUniformLocation(p.id, "uGroundLight");
+    p.sunLight = glGetUniformLocation(p.id, "uSunLight");
+    p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
+    p.shadowMap = glGetUniformLocation(p.id, "uShadowMap");
   }
-  skyProgram_ = buildProgram("sky", withVersion(kSkyVertex, "").c_str(), withVersion(kSkyFragment, "").c_str());
-  groundProgram_ = buildProgram("ground", withVersion(kGroundVertex, "").c_str(), withVersion(kGroundFragment, "").c_str());
-  glGenVertexArrays(1, &emptyVao_);
+  if (p.id && p.cameraPass != cameraPass_) {
+    p.cameraPass = cameraPass_;
+    const CameraUniforms& c = cameraUniforms_;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, c.viewProjection.data());
+    glUniform3f(p.sun, c.sun.x, c.sun.y, c.sun.z);
+    glUniform3f(p.camera, c.eye.x, c.eye.y, c.eye.z);
+    glUniform3f(p.haze, c.haze.x, c.haze.y, c.haze.z);
+    glUniform1f(p.hazeScale, c.hazeScale);
+    glUniform1i(p.texture, 0);
+    glUniform3f(p.skyLight, kSkyLight.x, kSkyLight.y, kSkyLight.z);
+    glUniform3f(p.groundLight, kGroundLight.x, kGroundLight.y, kGroundLight.z);
+    glUniform3f(p.sunLight, kSunLight.x, kSunLight.y, kSunLight.z);
+    if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix_.data());
+    if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
+  }
+  return p;
 }
 
 bool SceneRenderer::ready() const {
-  for (const MeshProgram& p : meshPrograms_)
-    if (!p.id) return false;
-  return skyProgram_ && groundProgram_;
+  if (failed_) return false;
+  return skyProgram_ && sunProgram_ && groundPrograms_[0] && groundPrograms_[1] && depthProgram_;
 }
 
 SceneRenderer::Shading SceneRenderer::shadingOf(const engine::Material* material, GlTextures& textures, GLuint& texture) {
@@ -270,9 +481,58 @@ SceneRenderer::Shading SceneRenderer::shadingOf(const engine::Material* material
   return material->worldTile > 0 ? Shading::WorldTexture : Shading::UvTexture;
 }
 
+const engine::Material* SceneRenderer::materialOf(const engine::MeshRenderer& r, std::size_t part) {
+  const auto& materials = r.sharedMaterials.items();
+  return materials.empty() ? nullptr : materials[std::min(part, materials.size() - 1)].get();
+}
+
+SceneRenderer::Frustum SceneRenderer::frustumOf(const Mat4& m) {
+  Frustum f;
+  for (int i = 0; i < 3; ++i)
+    for (int sign : {1, -1}) {
+      auto& plane = f[static_cast<std::size_t>(i * 2 + (sign > 0 ? 0 : 1))];
+      for (int c = 0; c < 4; ++c) plane[static_cast<std::size_t>(c)] = m.at(3, c) + static_cast<float>(sign) * m.at(i, c);
+    }
+  return f;
+}
+
+bool SceneRenderer::visible(const Frustum& f, const Bounds& b) {
+  for (const auto& p : f) {
+    // The box's corner furthest along the plane's normal.
+    const float x = p[0] >= 0 ? b.hi.x : b.lo.x, y = p[1] >= 0 ? b.hi.y : b.lo.y, z = p[2] >= 0 ? b.hi.z : b.lo.z;
+    if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+  }
+  return true;
+}
+
+SceneRenderer::Bounds SceneRenderer::worldBounds(const Mat4& world, Vec3 lo, Vec3 hi) {
+  const Vec3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
+  const Vec3 wc = world.transformPoint(c);
+  Vec3 we;
+  for (int row = 0; row < 3; ++row) {
+    const float r = std::fabs(world.at(row, 0)) * e.x + std::fabs(world.at(row, 1)) * e.y + std::fabs(world.at(row, 2)) * e.z;
+    (row == 0 ? we.x : row == 1 ? we.y : we.z) = r;
+  }
+  return {wc - we, wc + we};
+}
+
+namespace {
+
+// Static scenery is merged by material and by square of ground this many metres wide.
+constexpr float kChunk = 48.0f;
+
+struct ChunkKey {
+  const engine::Material* material;
+  int x, z;
+  bool operator<(const ChunkKey& o) const {
+    if (material != o.material) return std::less<const engine::Material*>()(material, o.material);
+    return x != o.x ? x < o.x : z < o.z;
+  }
+};
+using StaticGroups = std::map<ChunkKey, std::pair<std::shared_ptr<engine::Material>, MeshData>>;
+
 // Walks a static subtree as the per-object drawing would, gathering world-space triangles.
-void gatherStatic(const engine::Object& o, const Mat4& parent,
-                  std::map<const engine::Material*, std::pair<std::shared_ptr<engine::Material>, MeshData>>& groups,
+void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& groups,
                   std::map<std::string, MeshData, std::less<>>& shapes) {
   if (!o.live() || !o.activeSelf() || o.pendingDestroy()) return;
   const Mat4 world = parent * Mat4::trs(o.localPosition, o.localRotation, o.localScale);
@@ -286,17 +546,30 @@ void gatherStatic(const engine::Object& o, const Mat4& parent,
     for (std::size_t part = 0; part < data.parts.size(); ++part) {
       std::shared_ptr<engine::Material> material;
       if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].shared();
-      auto& [keep, merged] = groups[material.get()];
-      keep = material;
       const MeshPart& p = data.parts[part];
-      for (uint32_t i = p.firstIndex; i < p.firstIndex + p.indexCount; ++i) {
-        MeshVertex v = data.vertices[data.indices[i]];
-        v.position = world.transformPoint(v.position);
-        const Vec3 n = v.normal;
-        v.normal = {normal[0] * n.x + normal[3] * n.y + normal[6] * n.z, normal[1] * n.x + normal[4] * n.y + normal[7] * n.z,
-                    normal[2] * n.x + normal[5] * n.y + normal[8] * n.z};
-        merged.indices.push_back(static_cast<uint32_t>(merged.vertices.size()));
-        merged.vertices.push_back(v);
+      const bool flat = material && material->flatShading;
+      for (uint32_t i = p.firstIndex; i + 2 < p.firstIndex + p.indexCount; i += 3) {
+        MeshVertex v[3];
+        for (int k = 0; k < 3; ++k) {
+          v[k] = data.vertices[data.indices[i + static_cast<uint32_t>(k)]];
+          v[k].position = world.transformPoint(v[k].position);
+          const Vec3 n = v[k].normal;
+          v[k].normal = normalised({normal[0] * n.x + normal[3] * n.y + normal[6] * n.z, normal[1] * n.x + normal[4] * n.y + normal[7] * n.z,
+                                    normal[2] * n.x + normal[5] * n.y + normal[8] * n.z});
+        }
+        if (flat) {
+          Vec3 n = normalised((v[1].position - v[0].position).cross(v[2].position - v[0].position));
+          if (n.dot(v[0].normal + v[1].normal + v[2].normal) < 0) n = n * -1.0f;
+          for (auto& corner : v) corner.normal = n;
+        }
+        const Vec3 centre = (v[0].position + v[1].position + v[2].position) * (1.0f / 3);
+        const ChunkKey key{material.get(), static_cast<int>(std::floor(centre.x / kChunk)), static_cast<int>(std::floor(centre.z / kChunk))};
+        auto& [keep, merged] = groups[key];
+        keep = material;
+        for (const auto& corner : v) {
+          merged.indices.push_back(static_cast<uint32_t>(merged.vertices.size()));
+          merged.vertices.push_back(corner);
+        }
       }
     }
   }
@@ -331,12 +604,35 @@ void release(GpuBuffers& g) {
   g = {};
 }
 
+// A view looking from `eye` towards `target` (OpenGL's: down -z), and an orthographic box.
+Mat4 lookAt(Vec3 eye, Vec3 target, Vec3 up) {
+  const Vec3 f = normalised(target - eye);
+  const Vec3 r = normalised(f.cross(up));
+  const Vec3 u = r.cross(f);
+  Mat4 m;
+  m.at(0, 0) = r.x, m.at(0, 1) = r.y, m.at(0, 2) = r.z, m.at(0, 3) = -r.dot(eye);
+  m.at(1, 0) = u.x, m.at(1, 1) = u.y, m.at(1, 2) = u.z, m.at(1, 3) = -u.dot(eye);
+  m.at(2, 0) = -f.x, m.at(2, 1) = -f.y, m.at(2, 2) = -f.z, m.at(2, 3) = f.dot(eye);
+  return m;
+}
+
+Mat4 orthographic(float halfWidth, float nearClip, float farClip) {
+  Mat4 m;
+  m.at(0, 0) = 1 / halfWidth;
+  m.at(1, 1) = 1 / halfWidth;
+  m.at(2, 2) = -2 / (farClip - nearClip);
+  m.at(2, 3) = -(farClip + nearClip) / (farClip - nearClip);
+  return m;
+}
+
+}  // namespace
+
 SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery) {
   for (auto& b : batches_)
     if (b->scenery.get() == &scenery) return *b;
   auto b = std::make_unique<Batch>();
   b->scenery = engine::Ref<engine::StaticScenery>(const_cast<engine::StaticScenery*>(&scenery));
-  std::map<const engine::Material*, std::pair<std::shared_ptr<engine::Material>, MeshData>> groups;
+  StaticGroups groups;
   std::map<std::string, MeshData, std::less<>> shapes;
   const engine::Object& root = scenery.object();
   const Mat4 parent = root.parent() ? Mat4::trs(root.parent()->position(), root.parent()->rotation(), root.parent()->lossyScale())
@@ -347,6 +643,7 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
     Batch::Group g;
     g.material = material;
     g.count = static_cast<GLsizei>(data.indices.size());
+    meshBounds(data, g.bounds.lo, g.bounds.hi);
     g.buffers = upload(data);
     b->groups.push_back(g);
   }
@@ -369,173 +666,364 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &emptyVao_);
   for (const MeshProgram& p : meshPrograms_)
     if (p.id) glDeleteProgram(p.id);
-  if (skyProgram_) glDeleteProgram(skyProgram_);
-  if (groundProgram_) glDeleteProgram(groundProgram_);
+  for (GLuint program : {skyProgram_, sunProgram_, groundPrograms_[0], groundPrograms_[1], depthProgram_})
+    if (program) glDeleteProgram(program);
+  for (Shape* g : {&skyDome_, &groundRings_}) {
+    glDeleteVertexArrays(1, &g->vao);
+    glDeleteBuffers(1, &g->vbo);
+    glDeleteBuffers(1, &g->ebo);
+  }
+  if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
-const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name) {
-  if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
-  const MeshData data = makeMesh(name);
+const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool flat) {
+  const std::string key = flat ? name + "\n(flat)" : name;
+  if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+  MeshData data = makeMesh(name);
+  if (flat) data = flattened(data);
   GpuMesh g;
   g.buffers = upload(data);
   for (const auto& p : data.parts) g.parts.emplace_back(p.firstIndex, p.indexCount);
-  return meshes_.emplace(name, std::move(g)).first->second;
+  meshBounds(data, g.lo, g.hi);
+  return meshes_.emplace(key, std::move(g)).first->second;
 }
 
 void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen) {
-  glBindFramebuffer(GL_FRAMEBUFFER, screen);
-  glViewport(0, 0, width, height);
-  glClearColor(0.05f, 0.05f, 0.06f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!ready()) return;
-  const auto cameras = camerasInDrawOrder(engine);
-  if (cameras.empty()) return;
-  dropGoneBatches();
-  const auto meshes = collectMeshes(engine);
-  for (const engine::Camera* camera : cameras) {
-    if (engine::Texture* target = camera->targetTexture.get(); target) {
+  stats_ = {};
+  ++frame_;
+  const auto cameras = ready() ? camerasInDrawOrder(engine) : std::vector<engine::Camera*>{};
+  // The screen shows the last screen camera: each clears the whole screen, so the ones before
+  // it would be drawn for nothing.
+  const engine::Camera* onScreen = nullptr;
+  for (const engine::Camera* camera : cameras)
+    if (!camera->targetTexture) onScreen = camera;
+  if (!cameras.empty()) {
+    dropGoneBatches();
+    const auto meshes = collectMeshes(engine);
+    for (const engine::Camera* camera : cameras) {
+      engine::Texture* target = camera->targetTexture.get();
+      if (!target) continue;
+      // A map or a mirror on the HUD is redrawn every other frame: at half the frame rate it
+      // still follows the vehicle smoothly, for much less of the frame.
       GlTextures::Target& t = textures.targetFor(*target);
+      if (t.drawn && frame_ % 2 != 0) continue;
       glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
       drawCamera(*camera, meshes, t.width, t.height, false, textures);
       t.drawn = true;
+    }
+    if (onScreen) {
+      // The shadow map is redrawn every other frame (and whenever the screen's camera changes):
+      // shadows lie still in the world, and a moving vehicle's lags a thirtieth of a second.
+      if (quality_.shadows && (frame_ % 2 == 0 || onScreen != shadowCamera_ || !shadowReady_)) {
+        drawShadowMap(*onScreen, meshes);
+        shadowCamera_ = onScreen;
+        shadowReady_ = true;
+      } else if (quality_.shadows) {
+        stats_.shadowReused = true;
+      }
       glBindFramebuffer(GL_FRAMEBUFFER, screen);
-    } else {
-      drawCamera(*camera, meshes, width, height, true, textures);
+      drawCamera(*onScreen, meshes, width, height, true, textures);
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, screen);
+  if (!onScreen) {
+    // Nothing draws the screen: an empty frame.
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.05f, 0.05f, 0.06f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ++stats_.screenClears;
+  }
   glViewport(0, 0, width, height);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vector<MeshDraw>& meshes) {
+  const Vec3 sun = normalised(kSunDirection);
+  const float reach = quality_.shadowReach;
+  // The map covers the ground round the point the camera looks at, a little ahead of it, and
+  // moves in whole texels so the shadows' edges stay still while the camera moves.
+  const Vec3 eye = camera.object().position();
+  Vec3 forward = camera.object().rotation().normalized().rotate({0, 0, 1});
+  forward.y = 0;
+  const float flat = forward.length();
+  forward = flat > 1e-3f ? forward * (1.0f / flat) : Vec3{0, 0, 0};
+  Vec3 centre{eye.x + forward.x * reach * 0.55f, 0, eye.z + forward.z * reach * 0.55f};
+  const Vec3 up{0, 1, 0};
+  const Vec3 right = normalised((sun * -1.0f).cross(up));
+  const Vec3 lightUp = right.cross(sun * -1.0f);
+  const float texel = 2 * reach / static_cast<float>(quality_.shadowMapSize);
+  const float along = centre.dot(sun);
+  const float rx = std::round(centre.dot(right) / texel) * texel, uy = std::round(centre.dot(lightUp) / texel) * texel;
+  centre = right * rx + lightUp * uy + sun * along;
+  constexpr float kHeight = 250;  // the sun's eye above the centre: above the tallest building
+  const Mat4 lightView = lookAt(centre + sun * kHeight, centre, up);
+  const Mat4 lightViewProjection = orthographic(reach, 1, kHeight * 2) * lightView;
+  Mat4 toTexture = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
+  shadowMatrix_ = toTexture * lightViewProjection;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glViewport(0, 0, quality_.shadowMapSize, quality_.shadowMapSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // A border texel wide stays clear: looked up past the map's edge, the clamped lookup finds it
+  // and everything out there is in the sun.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 1, quality_.shadowMapSize - 2, quality_.shadowMapSize - 2);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(depthProgram_);
+  const GLint model = glGetUniformLocation(depthProgram_, "uModel");
+  glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uViewProjection"), 1, GL_FALSE, lightViewProjection.data());
+  const Frustum frustum = frustumOf(lightViewProjection);
+  shadowFrustum_ = frustum;
+  auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
+  // What lies flat on the ground (roads, pavements, painted lines, the ground itself) casts no
+  // shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
+  // (a shelter's roof) does cast.
+  auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f || b.lo.y > 0.3f; };
+  const Mat4 identity = Mat4::identity();
+  for (const MeshDraw& draw : meshes) {
+    if (draw.scenery) {
+      glUniformMatrix4fv(model, 1, GL_FALSE, identity.data());
+      for (const Batch::Group& g : batch(*draw.scenery).groups) {
+        if (!opaque(g.material.get()) || !casts(g.bounds) || !visible(frustum, g.bounds)) continue;
+        glBindVertexArray(g.buffers.vao);
+        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+      }
+      continue;
+    }
+    const GpuMesh& g = mesh(draw.renderer->mesh, false);
+    const Bounds bounds = worldBounds(draw.world, g.lo, g.hi);
+    if (!casts(bounds) || !visible(frustum, bounds)) continue;
+    bool placed = false;
+    for (std::size_t part = 0; part < g.parts.size(); ++part) {
+      if (!opaque(materialOf(*draw.renderer, part))) continue;
+      if (!placed) {
+        glUniformMatrix4fv(model, 1, GL_FALSE, draw.world.data());
+        glBindVertexArray(g.buffers.vao);
+        placed = true;
+      }
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
+  stats_.shadowPass = true;
 }
 
 void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
                                bool toScreen, GlTextures& textures) {
   glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
   const Vec3 background = rgb(camera.background);
   const Vec3 horizon = mixRgb(background, {1, 1, 1}, 0.25f);
   const Vec3 zenith = background.scaled({0.55f, 0.68f, 0.95f});
   glClearColor(background.x, background.y, background.z, 1);
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // On the screen the sky and the ground fill every pixel the scene leaves: only the depth is
+  // cleared. A render target shows its camera's background instead.
+  if (toScreen) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ++stats_.screenClears;
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   const float nearClip = std::max(camera.nearClip, 0.01f);
   const float farClip = std::max(camera.farClip, nearClip + 1.0f);
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   const Mat4 projection = Mat4::perspective(std::clamp(camera.fieldOfView, 1.0f, 179.0f), aspect, nearClip, farClip);
   const Mat4 viewProjection = projection * viewMatrix(camera.object());
+  const Frustum frustum = frustumOf(viewProjection);
   const Vec3 eye = camera.object().position();
   const float hazeDistance = toScreen ? std::min(farClip * 0.45f, 900.0f) : 0.0f;
   const float hazeScale = hazeDistance > 0 ? 1.0f / (hazeDistance * hazeDistance) : 0.0f;
+  const bool shadowed = toScreen && quality_.shadows && (stats_.shadowPass || stats_.shadowReused);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
   const Vec3 sun = normalised(kSunDirection);
-  for (const MeshProgram& p : meshPrograms_) {
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.data());
-    glUniform3f(p.sun, sun.x, sun.y, sun.z);
-    glUniform3f(p.camera, eye.x, eye.y, eye.z);
-    glUniform3f(p.haze, horizon.x, horizon.y, horizon.z);
-    glUniform1f(p.hazeScale, hazeScale);
-    glUniform1i(p.texture, 0);
+  if (shadowed) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // The mesh programs take these when they first draw for this camera.
+  cameraUniforms_ = {viewProjection, sun, eye, horizon, hazeScale};
+  ++cameraPass_;
   glActiveTexture(GL_TEXTURE0);
-  // Opaque parts first; then the ground and the sky where nothing covers them (with a software
-  // renderer their shading is a good part of a frame, so the depth test skips every pixel a mesh
-  // already holds); then the see-through parts over all of it.
-  drawMeshes(meshes, textures, false);
+  // Opaque parts first, unblended; then the ground and the sky where nothing covers them (with
+  // a software renderer their shading is a good part of a frame, so the depth test skips every
+  // pixel a mesh already holds); then the see-through parts, blended, over all of it.
+  glDisable(GL_BLEND);
+  drawMeshes(meshes, textures, false, shadowed, frustum, eye);
   if (toScreen) {
-    glDisable(GL_BLEND);
-    glBindVertexArray(emptyVao_);
-    glUseProgram(groundProgram_);
-    uniformMat4(groundProgram_, "uViewProjection", viewProjection);
-    uniform3(groundProgram_, "uCamera", eye);
-    uniform3(groundProgram_, "uHorizon", horizon);
-    uniform3(groundProgram_, "uGrass", {0.36f, 0.55f, 0.27f});
-    glUniform1f(glGetUniformLocation(groundProgram_, "uGroundY"), kGroundY);
-    glUniform1f(glGetUniformLocation(groundProgram_, "uReach"), farClip);
-    glUniform1f(glGetUniformLocation(groundProgram_, "uHazeScale"), hazeScale);
-    if (eye.y > kGroundY) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const GLuint ground = groundPrograms_[shadowed ? 1 : 0];
+    glUseProgram(ground);
+    uniformMat4(ground, "uViewProjection", viewProjection);
+    uniform3(ground, "uCamera", eye);
+    uniform3(ground, "uHorizon", horizon);
+    uniform3(ground, "uGrass", kGrass.scaled(kSkyLight));
+    uniform3(ground, "uSunGrass", kGrass.scaled(kSunLight) * std::max(sun.y, 0.0f));
+    glUniform1f(glGetUniformLocation(ground, "uGroundY"), kGroundY);
+    glUniform1f(glGetUniformLocation(ground, "uReach"), farClip);
+    glUniform1f(glGetUniformLocation(ground, "uHazeScale"), hazeScale);
+    if (shadowed) {
+      uniformMat4(ground, "uShadowMatrix", shadowMatrix_);
+      glUniform1i(glGetUniformLocation(ground, "uShadowMap"), 1);
+    }
+    if (eye.y > kGroundY) {
+      glBindVertexArray(groundRings_.vao);
+      glDrawElements(GL_TRIANGLES, groundRings_.count, GL_UNSIGNED_INT, nullptr);
+    }
+    const Vec3 sunColour = mixRgb(horizon, {1.0f, 0.96f, 0.85f}, 0.8f);
     glUseProgram(skyProgram_);
-    uniformMat4(skyProgram_, "uInverseViewProjection", inverse(viewProjection));
+    uniformMat4(skyProgram_, "uViewProjection", viewProjection);
     uniform3(skyProgram_, "uCamera", eye);
     uniform3(skyProgram_, "uHorizon", horizon);
     uniform3(skyProgram_, "uZenith", zenith);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    uniform3(skyProgram_, "uSun", sun);
+    uniform3(skyProgram_, "uSunColour", sunColour);
+    glBindVertexArray(skyDome_.vao);
+    glDrawElements(GL_TRIANGLES, skyDome_.count, GL_UNSIGNED_INT, nullptr);
+    // The sun's disc over the sky, behind everything else.
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sunProgram_);
+    uniformMat4(sunProgram_, "uViewProjection", viewProjection);
+    uniform3(sunProgram_, "uCamera", eye);
+    uniform3(sunProgram_, "uSun", sun);
+    uniform3(sunProgram_, "uSunColour", {1.0f, 0.97f, 0.88f});
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDepthMask(GL_TRUE);
   }
-  drawMeshes(meshes, textures, true);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  drawMeshes(meshes, textures, true, shadowed, frustum, eye);
   glBindTexture(GL_TEXTURE_2D, 0);
+  if (shadowed) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
 }
 
-// Each shading kind draws its parts in turn, so a program is chosen three times per pass rather
-// than once per part.
-void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough) {
-  for (Shading shading : {Shading::Plain, Shading::UvTexture, Shading::WorldTexture}) {
-    const MeshProgram& p = meshPrograms_[static_cast<std::size_t>(shading)];
-    glUseProgram(p.id);
-    for (const MeshDraw& draw : meshes) {
-      if (draw.scenery) {
-        drawBatch(batch(*draw.scenery), textures, seeThrough, shading);
-        continue;
-      }
-      const auto& materials = draw.renderer->sharedMaterials.items();
-      const GpuMesh& g = mesh(draw.renderer->mesh);
-      bool placed = false;
-      for (std::size_t part = 0; part < g.parts.size(); ++part) {
-        const engine::Material* material = nullptr;
-        if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].get();
+// The parts of a pass in one list, sorted by distance: the opaque ones nearest first, so the
+// depth test spares the shading of what they hide (with a software renderer the shading is
+// most of a frame), the see-through ones furthest first, so each blends over what is behind.
+void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
+                               const Frustum& frustum, Vec3 eye) {
+  struct Item {
+    float distance;
+    Shading shading;
+    bool shadowed;  // inside the shadow map's reach
+    const Mat4* world;  // null: merged scenery, in world space already
+    GLuint vao, texture;
+    GLsizei count;
+    std::uintptr_t offset;
+    Colour colour;
+    float worldTile;
+  };
+  std::vector<Item> items;
+  items.reserve(meshes.size() * 2);
+  // Opaque parts by the distance of their furthest corner: a floor or a wall behind the
+  // vehicles comes after them, though its middle may be nearer. See-through ones by their middle.
+  auto distanceTo = [&](const Bounds& b) {
+    if (seeThrough) {
+      const Vec3 c = (b.lo + b.hi) * 0.5f - eye;
+      return c.dot(c);
+    }
+    const Vec3 far{std::max(std::fabs(b.lo.x - eye.x), std::fabs(b.hi.x - eye.x)), std::max(std::fabs(b.lo.y - eye.y), std::fabs(b.hi.y - eye.y)),
+                   std::max(std::fabs(b.lo.z - eye.z), std::fabs(b.hi.z - eye.z))};
+    return far.dot(far);
+  };
+  for (const MeshDraw& draw : meshes) {
+    if (draw.scenery) {
+      for (const Batch::Group& g : batch(*draw.scenery).groups) {
+        const engine::Material* material = g.material.get();
         const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
         if ((c.a < 0.999f) != seeThrough) continue;
-        GLuint texture = 0;
-        if (shadingOf(material, textures, texture) != shading) continue;
-        if (!placed) {
-          glUniformMatrix4fv(p.model, 1, GL_FALSE, draw.world.data());
-          const auto normal = draw.world.normalMatrix();
-          glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
-          glBindVertexArray(g.buffers.vao);
-          placed = true;
+        if (!visible(frustum, g.bounds)) {
+          ++stats_.culled;
+          continue;
         }
-        glUniform4f(p.colour, c.r, c.g, c.b, c.a);
-        if (shading == Shading::WorldTexture) glUniform1f(p.worldTile, material->worldTile);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.parts[part].second), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
+        GLuint texture = 0;
+        const Shading shading = shadingOf(material, textures, texture);
+        items.push_back({distanceTo(g.bounds), shading, shadowed && visible(shadowFrustum_, g.bounds), nullptr, g.buffers.vao,
+                         texture, g.count, 0, c, material ? material->worldTile : 0});
       }
+      continue;
+    }
+    const GpuMesh& smooth = mesh(draw.renderer->mesh, false);
+    const Bounds bounds = worldBounds(draw.world, smooth.lo, smooth.hi);
+    if (!visible(frustum, bounds)) {
+      if (!seeThrough) ++stats_.culled;
+      continue;
+    }
+    const float distance = distanceTo(bounds);
+    // What lies wholly outside the shadow map's reach is drawn without looking shadows up.
+    const bool receives = shadowed && visible(shadowFrustum_, bounds);
+    for (std::size_t part = 0; part < smooth.parts.size(); ++part) {
+      const engine::Material* material = materialOf(*draw.renderer, part);
+      const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
+      if ((c.a < 0.999f) != seeThrough) continue;
+      GLuint texture = 0;
+      const Shading shading = shadingOf(material, textures, texture);
+      // A flat-shaded material draws its part from the mesh's flattened twin (same parts).
+      const GpuMesh& g = material && material->flatShading ? mesh(draw.renderer->mesh, true) : smooth;
+      items.push_back({distance, shading, receives, &draw.world, g.buffers.vao, texture, static_cast<GLsizei>(g.parts[part].second),
+                       static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t), c, material ? material->worldTile : 0});
     }
   }
-}
-
-void SceneRenderer::drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough, Shading shading) {
-  const MeshProgram& p = meshPrograms_[static_cast<std::size_t>(shading)];
-  bool placed = false;
-  for (const Batch::Group& g : batch.groups) {
-    const engine::Material* material = g.material.get();
-    const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
-    if ((c.a < 0.999f) != seeThrough) continue;
-    GLuint texture = 0;
-    if (shadingOf(material, textures, texture) != shading) continue;
-    if (!placed) {
-      // Merged scenery is in world space already.
-      const Mat4 identity = Mat4::identity();
-      glUniformMatrix4fv(p.model, 1, GL_FALSE, identity.data());
-      const auto normal = identity.normalMatrix();
-      glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
-      placed = true;
+  std::stable_sort(items.begin(), items.end(), [seeThrough](const Item& a, const Item& b) {
+    return seeThrough ? a.distance > b.distance : a.distance < b.distance;
+  });
+  const MeshProgram* current = nullptr;
+  const Mat4* placed = nullptr;
+  bool placedAny = false;
+  GLuint bound = 0;
+  const Mat4 identity = Mat4::identity();
+  for (const Item& item : items) {
+    const MeshProgram& p = program(item.shading, item.shadowed);
+    if (!p.id) continue;
+    if (&p != current) {
+      glUseProgram(p.id);
+      current = &p;
+      placedAny = false;
     }
-    glUniform4f(p.colour, c.r, c.g, c.b, c.a);
-    if (shading == Shading::WorldTexture) glUniform1f(p.worldTile, material->worldTile);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(g.buffers.vao);
-    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    if (!placedAny || placed != item.world) {
+      const Mat4& world = item.world ? *item.world : identity;
+      glUniformMatrix4fv(p.model, 1, GL_FALSE, world.data());
+      const auto normal = world.normalMatrix();
+      glUniformMatrix3fv(p.normal, 1, GL_FALSE, normal.data());
+      placed = item.world;
+      placedAny = true;
+    }
+    if (bound != item.vao) {
+      glBindVertexArray(item.vao);
+      bound = item.vao;
+    }
+    glUniform4f(p.colour, item.colour.r, item.colour.g, item.colour.b, item.colour.a);
+    if (item.shading == Shading::WorldTexture) glUniform1f(p.worldTile, item.worldTile);
+    glBindTexture(GL_TEXTURE_2D, item.texture);
+    glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(item.offset));
+    ++stats_.meshDraws;
   }
 }
 

@@ -1,10 +1,16 @@
 #pragma once
-// The 3D view: every active, enabled Camera draws the active objects' MeshRenderers, lit by a
-// sun, in their materials' colours. Cameras with a render-target texture draw into it first
-// (RawImages show it); then the screen cameras draw in increasing depth, the last on top.
-// A screen camera clears to a sky that fades from its background colour at the horizon to a
-// deeper blue overhead, over an endless grassy ground with a faint grid (just below y = 0, so a
-// ground the scene brings itself stays on top); far things fade into the haze.
+// The 3D view: every active, enabled Camera draws the active objects' MeshRenderers in their
+// materials' colours, lit by a sun and by the sky above and the ground below (hemisphere light),
+// each material flat- or smooth-shaded. Cameras with a render-target texture draw into it first
+// (RawImages show it; a map or a mirror is redrawn every other frame); then the screen camera of
+// the greatest depth draws the screen (one drawn over the whole screen hides those below it).
+// On the screen: shadows of everything opaque (vehicles, buildings, props, people) fall on the
+// ground and on each other from a shadow map that follows the camera; far things fade into the
+// haze; behind everything a sky that deepens from the horizon to the zenith with the sun in it,
+// over an endless grassy ground (just below y = 0, so a ground the scene brings itself stays on
+// top) that reaches the horizon: below the horizon the view only ever shows ground or haze.
+// The screen is cleared once a frame (its depth: sky and ground cover every pixel the scene
+// leaves).
 //
 // Conventions: Y is up; a camera looks along its object's +Z with +Y up and +X to the right
 // (the way vehicles face), its vertical field of view from Camera::fieldOfView; its pose is its
@@ -13,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/window/gl.h"
@@ -26,6 +33,9 @@ namespace stopline::window {
 // Active, enabled cameras in drawing order: render-target cameras, then screen cameras, each
 // by increasing depth (hierarchy order between equal depths).
 std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine);
+
+// The unit direction towards the sun (it lights the world from there, shadows fall away from it).
+engine::Vec3 towardsTheSun();
 
 // World to view space (OpenGL's, looking down -z) for a camera on `object`.
 Mat4 viewMatrix(const engine::Object& object);
@@ -44,9 +54,30 @@ struct GpuBuffers {
   GLuint vao = 0, vbo = 0, ebo = 0;
 };
 
+// How much the view draws, for machines that cannot afford it all: Low draws no shadows,
+// Normal (the default) a 1024² shadow map 64 m across round the camera, High a 2048² one 100 m across.
+enum class Quality { Low, Normal, High };
+struct QualitySettings {
+  bool shadows = true;
+  int shadowMapSize = 1024;
+  float shadowReach = 32;  // metres from the shadow map's centre to its edge
+};
+QualitySettings settingsFor(Quality quality);
+// "low", "normal", "high"; false for anything else.
+bool parseQuality(std::string_view text, Quality& quality);
+
+// What the last frame did, for tests and measures.
+struct FrameStats {
+  int screenClears = 0;     // clears of the screen's framebuffer
+  int meshDraws = 0;        // draw calls of meshes on the screen
+  int culled = 0;           // meshes and scenery chunks left out as outside the view
+  bool shadowPass = false;  // the shadow map was drawn
+  bool shadowReused = false;  // the last frame's shadow map was shown again
+};
+
 class SceneRenderer {
  public:
-  SceneRenderer();
+  explicit SceneRenderer(Quality quality = Quality::Normal);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -55,15 +86,21 @@ class SceneRenderer {
   // Draws the frame's 3D part into `screen` (0: the window's framebuffer) of width × height
   // pixels, and leaves it bound.
   void render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen = 0);
+  const FrameStats& lastFrame() const { return stats_; }
+  const QualitySettings& quality() const { return quality_; }
 
  private:
   struct GpuMesh {
     GpuBuffers buffers;
     std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
+    engine::Vec3 lo, hi;                                // model-space bounds
   };
-  const GpuMesh& mesh(const std::string& name);
+  const GpuMesh& mesh(const std::string& name, bool flat);
   void drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
                   bool toScreen, GlTextures& textures);
+  // The sun's depth over the area round the camera, for the screen's shadows.
+  void drawShadowMap(const engine::Camera& camera, const std::vector<MeshDraw>& meshes);
+  static const engine::Material* materialOf(const engine::MeshRenderer& r, std::size_t part);
   // How a material is shaded: its colour alone, or with its texture over the mesh's UVs or
   // tiled over the ground plane (the texture is set when there is one).
   enum class Shading { Plain, UvTexture, WorldTexture };
@@ -71,31 +108,68 @@ class SceneRenderer {
   struct MeshProgram {
     GLuint id = 0;
     GLint model = -1, normal = -1, viewProjection = -1, sun = -1, camera = -1, colour = -1, worldTile = -1, haze = -1,
-          hazeScale = -1, texture = -1;
+          hazeScale = -1, texture = -1, skyLight = -1, groundLight = -1, sunLight = -1, shadowMatrix = -1, shadowMap = -1;
+    bool built = false;
+    unsigned long cameraPass = 0;  // the camera it has the values of
   };
+  const MeshProgram& program(Shading shading, bool shadowed);
+  // What every mesh program takes from the camera drawing.
+  struct CameraUniforms {
+    Mat4 viewProjection;
+    engine::Vec3 sun, eye, haze;
+    float hazeScale = 0;
+  };
+  CameraUniforms cameraUniforms_;
+  unsigned long cameraPass_ = 0;  // counts the cameras drawn
+  bool failed_ = false;           // a program did not build
 
-  // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1).
-  void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough);
+  // A box in world space, and the planes of a view's frustum (inside: a·p + d ≥ 0).
+  struct Bounds {
+    engine::Vec3 lo, hi;
+  };
+  using Frustum = std::array<std::array<float, 4>, 6>;
+  static Frustum frustumOf(const Mat4& viewProjection);
+  static bool visible(const Frustum& f, const Bounds& b);
+  static Bounds worldBounds(const Mat4& world, engine::Vec3 lo, engine::Vec3 hi);
 
-  // A static scenery subtree merged into one mesh per material, in world space.
+  // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1), of
+  // those in the frustum.
+  void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
+                  const Frustum& frustum, engine::Vec3 eye);
+
+  // A static scenery subtree merged in world space into one mesh per material and square of
+  // ground (so what is out of view is left out a square at a time).
   struct Batch {
     engine::Ref<engine::StaticScenery> scenery;
     struct Group {
       std::shared_ptr<engine::Material> material;
       GpuBuffers buffers;
       GLsizei count = 0;
+      Bounds bounds;
     };
     std::vector<Group> groups;
   };
   Batch& batch(const engine::StaticScenery& scenery);
   void dropGoneBatches();
-  void drawBatch(const Batch& batch, GlTextures& textures, bool seeThrough, Shading shading);
-
+  QualitySettings quality_;
+  FrameStats stats_;
   std::vector<std::unique_ptr<Batch>> batches_;
-  std::array<MeshProgram, 3> meshPrograms_;  // by Shading
-  GLuint skyProgram_ = 0;
-  GLuint groundProgram_ = 0;
+  std::array<MeshProgram, 6> meshPrograms_;  // by Shading, then the same with shadows
+  GLuint skyProgram_ = 0, sunProgram_ = 0;
+  std::array<GLuint, 2> groundPrograms_{};  // without and with shadows
+  struct Shape {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;
+  };
+  Shape skyDome_, groundRings_;
+  GLuint depthProgram_ = 0;
   GLuint emptyVao_ = 0;
+  GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+  Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
+  Frustum shadowFrustum_{};  // the box the shadow map covers
+  unsigned long frame_ = 0;
+  const engine::Camera* shadowCamera_ = nullptr;  // the camera the shadow map was drawn for (compared only)
+  bool shadowReady_ = false;
   std::map<std::string, GpuMesh, std::less<>> meshes_;
 };
 

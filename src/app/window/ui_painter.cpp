@@ -9,12 +9,19 @@
 #include <filesystem>
 #include <string>
 
+#include "app/window/gl.h"
 #include "imgui.h"
 
 namespace stopline::window {
 namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Fills that cover what is below them are drawn without blending: a software renderer then
+// skips shading what they hide, a whole tile at a time. The draw list switches blending off
+// before them and on again after, by callbacks the GL backend runs in the list's order.
+void blendOff(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+void blendOn(const ImDrawList*, const ImDrawCmd*) { glEnable(GL_BLEND); }
 
 ImTextureID toImTexture(GLuint texture) { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)); }
 
@@ -122,7 +129,15 @@ void drawText(ImDrawList& list, const Fonts& fonts, std::string_view text, float
 void UiPainter::draw(ImDrawList& list, const engine::Engine& /*engine*/, const std::vector<UiItem>& items,
                      const UiPointer& pointer, int screenWidth, int screenHeight) {
   const float scale = engine::UiLayout::forScreen(screenWidth, screenHeight).scale;
+  blending_ = true;
   for (const UiItem& item : items) drawItem(list, item, pointer, scale, screenHeight);
+  setBlending(list, true);
+}
+
+void UiPainter::setBlending(ImDrawList& list, bool on) {
+  if (on == blending_) return;
+  list.AddCallback(on ? blendOn : blendOff, nullptr);
+  blending_ = on;
 }
 
 void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight) {
@@ -148,8 +163,12 @@ void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& 
       list.AddImage(toImTexture(id), a, b, ImVec2(0, 1), ImVec2(1, 0), col);
     else if (texture && texture->renderTarget)
       list.AddRectFilled(a, b, packColour({0, 0, 0, colour.a}));  // nothing drawn into it yet
-    else
+    else {
+      // A plain, opaque fill hides what is under it.
+      setBlending(list, (col >> IM_COL32_A_SHIFT & 0xff) != 0xff);
       list.AddRectFilled(a, b, col);
+      setBlending(list, true);
+    }
   };
   if (item.image) drawTextured(item.image->texture.get(), item.image->color);
   if (item.rawImage) drawTextured(item.rawImage->texture.get(), item.rawImage->color);

@@ -55,6 +55,9 @@ class UiPainter {
 
  private:
   void drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight);
+  // Switches the GL's blending for what the list draws next (opaque fills go unblended).
+  void setBlending(ImDrawList& list, bool on);
+  bool blending_ = true;
   const Fonts& fonts_;
   GlTextures& textures_;
 };

@@ -1,6 +1,7 @@
 #include "app/window/window_app.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -82,7 +83,8 @@ class Display {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL;
-    if (o.screenshot || o.frameCost)
+    // The gallery's measures are taken in a window on screen, as a player's frames are.
+    if ((o.screenshot || o.frameCost) && !o.gallery)
       flags |= SDL_WINDOW_HIDDEN;
     else
       flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -99,7 +101,7 @@ class Display {
     SDL_GL_MakeCurrent(window_, gl_);
     // Vsync while playing; where the driver refuses it (Xvfb, some remote displays) the frame
     // loop keeps to the display's rate itself.
-    const bool measuring = o.screenshot || o.frameCost;
+    const bool measuring = o.screenshot || o.frameCost || o.gallery;
     vsync = !measuring && SDL_GL_SetSwapInterval(1) == 0;
     if (measuring) SDL_GL_SetSwapInterval(0);
     SDL_DisplayMode mode{};
@@ -186,6 +188,7 @@ class WindowGame {
       : options_(options),
         display_(display),
         session_(session),
+        renderer_(options.quality),
         presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
         overlay_(display.fonts),
         painter_(display.fonts, textures_),
@@ -283,6 +286,57 @@ class WindowGame {
                 options_.at, width_, height_, session_.engine().activeSceneName().c_str(), cpuMs, wallMs,
                 wallMs > 0 ? 1000 / wallMs : 0.0);
     return 0;
+  }
+
+  // The gallery's frame: only events are read; the picture is drawn for the screenshots.
+  void galleryFrame() {
+    pollEvents();
+    if (quit_) throw std::runtime_error("the window was closed");
+  }
+
+  // What one view costs to draw: `count` frames drawn back to back (each finished, as a
+  // presented frame is), then three seconds kept to 30 frames a second as play does, with the
+  // frames it reached and the process's CPU use then (the software renderer's threads too).
+  struct ViewCost {
+    double cpuMs = 0, wallMs = 0;   // per frame, back to back
+    double pacedFps = 0, pacedCpu = 0;  // at the 30 fps cap: frames a second, CPU in % of one core
+  };
+  ViewCost measureView(int count) {
+    auto cpu = [] {
+      timespec t{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    using Clock = std::chrono::steady_clock;
+    items_ = collectUi(session_.engine());
+    draw(0);
+    SDL_GL_SwapWindow(display_.window());
+    glFinish();
+    ViewCost cost;
+    double cpuStart = cpu();
+    auto wallStart = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      draw(0);
+      SDL_GL_SwapWindow(display_.window());
+      glFinish();
+    }
+    cost.cpuMs = (cpu() - cpuStart) * 1000 / count;
+    cost.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count() / count;
+    constexpr int kPacedFrames = 90;
+    lastPaced_ = 0;
+    paceTo(30);
+    cpuStart = cpu();
+    wallStart = Clock::now();
+    for (int i = 0; i < kPacedFrames; ++i) {
+      pollEvents();
+      draw(0);
+      SDL_GL_SwapWindow(display_.window());
+      paceTo(30);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    cost.pacedFps = kPacedFrames / wall;
+    cost.pacedCpu = (cpu() - cpuStart) / wall * 100;
+    return cost;
   }
 
   // A scenario played on screen: after each of its frames, draw and keep to real time.
@@ -553,6 +607,77 @@ class WindowScreen : public app::ScenarioScreen {
   double frameTime_;
 };
 
+// The gallery: its scenarios played in the window as fast as the game steps, each screenshot
+// step writing its picture into the gallery's folder (under the file name the step gives).
+class GalleryScreen : public app::ScenarioScreen {
+ public:
+  GalleryScreen(const WindowOptions& options, Display& display, app::GameSession& session)
+      : options_(options), game_(options, display, session) {}
+  void frameDone() override { game_.galleryFrame(); }
+  std::optional<std::string> screenshot(const std::filesystem::path& file) override {
+    const fs::path out = *options_.gallery / file.filename();
+    if (auto why = game_.capture(out)) return why;
+    if (options_.frameCost) {
+      const auto c = game_.measureView(*options_.frameCost);
+      std::printf("| %-28s | %6.1f | %6.1f | %5.1f | %5.0f%% |\n", file.stem().string().c_str(), c.wallMs, c.cpuMs,
+                  c.pacedFps, c.pacedCpu);
+    } else {
+      std::printf("%s\n", out.string().c_str());
+    }
+    std::fflush(stdout);
+    return std::nullopt;
+  }
+
+ private:
+  const WindowOptions& options_;
+  WindowGame game_;
+};
+
+// The gallery's scenarios: scripts/gallery/*.yaml beside the game's assets, in name order.
+std::vector<fs::path> galleryScenarios() {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(STOPLINE_ASSETS_DIR).parent_path() / "scripts" / "gallery", ec))
+    if (entry.path().extension() == ".yaml") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int runGallery(const WindowOptions& options, Display& display) {
+  std::error_code ec;
+  fs::create_directories(*options.gallery, ec);
+  if (!fs::is_directory(*options.gallery, ec)) {
+    std::fprintf(stderr, "./play: cannot write the gallery into %s: not a folder that can be made\n", options.gallery->string().c_str());
+    return kExitWindowFailed;
+  }
+  const auto files = galleryScenarios();
+  if (files.empty()) {
+    std::fprintf(stderr, "./play: no gallery scenarios in scripts/gallery\n");
+    return kExitWindowFailed;
+  }
+  if (options.frameCost) {
+    int w = 0, h = 0;
+    display.drawableSize(w, h);
+    std::printf("%d x %d, %d frames back to back, then 3 s at the 30 fps cap\n", w, h, *options.frameCost);
+    std::printf("| view                         | wall ms | CPU ms | fps at cap | CPU at cap |\n|---|---|---|---|---|\n");
+  }
+  for (const fs::path& file : files) {
+    app::RunOptions run;
+    run.screen = [&](app::GameSession& session) { return std::make_unique<GalleryScreen>(options, display, session); };
+    app::RunResult result = app::runScenarioFile(file, run);
+    if (result.exitCode != 0) {
+      std::fprintf(stderr, "%s\n", result.message.c_str());
+      return result.exitCode;
+    }
+  }
+  if (options.frameCost) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("the window's peak memory: %ld MB\n", usage.ru_maxrss / 1024);
+  }
+  return 0;
+}
+
 int runWindowScenario(const WindowOptions& options, Display& display) {
   const auto started = std::chrono::steady_clock::now();
   app::RunOptions run;
@@ -594,6 +719,7 @@ int runWindow(const WindowOptions& options) {
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
     return kExitCannotStart;
   }
+  if (options.gallery) return runGallery(options, display);
   if (options.scenario) return runWindowScenario(options, display);
   std::unique_ptr<app::GameSession> session;
   try {

@@ -20,6 +20,8 @@
 // rewarded one after its countdown), as a player would: for demos and screenshots past the
 // splash's app-open ad, and for watching a scenario (--scenario) past the ads it leaves up.
 #include <filesystem>
+
+#include "app/window/scene_renderer.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ struct WindowOptions {
   std::optional<double> dt;                         // with a scenario: its frame time
   std::optional<std::filesystem::path> logFile;     // the game's log into this file
   std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
+  std::optional<std::filesystem::path> gallery;     // the gallery's screenshots into this folder
+  Quality quality = Quality::Normal;                 // how much the 3D view draws
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written, or the scenario passed); 1 the

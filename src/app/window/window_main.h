@@ -21,6 +21,8 @@ inline WindowOptions windowOptionsFrom(const app::LaunchOptions& launch) {
   o.dt = launch.dt;
   o.logFile = launch.logFile;
   o.frameCost = launch.frameCost;
+  o.gallery = launch.gallery;
+  if (launch.quality) parseQuality(*launch.quality, o.quality);
   return o;
 }
 

@@ -37,6 +37,9 @@ class Material : public Resource {
   // Above 0: the texture is laid on from above in world space, one copy every `worldTile`
   // metres along x and z, whatever the mesh (road markings that line up across road pieces).
   float worldTile = 0;
+  // Lit face by face (each triangle one shade: the low-poly look) instead of by the mesh's own
+  // normals, which round off curved shapes.
+  bool flatShading = false;
 
   Colour getColor(std::string_view property) const;
   void setColor(std::string_view property, const Colour& c);

@@ -201,7 +201,14 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
 }
 
 void fillMaterial(TreeParser& p, const AssetLookup& lookup, Material& m, const YAML::Node& fields) {
-  MapReader map(&p, fields, "a Material", {"name", "color", "mainTexture", "colours", "worldTile"});
+  MapReader map(&p, fields, "a Material", {"name", "color", "mainTexture", "colours", "worldTile", "shading"});
+  if (map.has("shading")) {
+    const YAML::Node v = map.value("shading");
+    if (v.IsScalar() && (v.Scalar() == "flat" || v.Scalar() == "smooth"))
+      m.flatShading = v.Scalar() == "flat";
+    else
+      p.error(v, "'shading' is flat or smooth, got " + describe(v));
+  }
   if (map.has("worldTile")) {
     auto v = readFloat(map.value("worldTile"));
     if (!v || *v < 0)

@@ -40,6 +40,11 @@ TEST(CommandLineTest, ReadsEveryOption) {
   EXPECT_EQ(equals.dt, 0.1);
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_FALSE(parse({}).headless);
+  // The gallery measures each of its views without an --at.
+  const auto gallery = parse({"--gallery", "shots", "--frame-cost", "30", "--quality", "low"});
+  EXPECT_EQ(gallery.gallery, std::filesystem::path("shots"));
+  EXPECT_EQ(gallery.frameCost, 30);
+  EXPECT_EQ(gallery.quality, "low");
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
@@ -63,6 +68,9 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--frame-cost", "30"}, "--screenshot and --frame-cost need --at SECONDS"},
       {{"--frame-cost", "2.5", "--at", "1"}, "--frame-cost needs a whole number of frames"},
       {{"--at", "3"}, "--at goes with --screenshot or --frame-cost"},
+      {{"--quality", "ultra"}, "--quality is low, normal or high, not 'ultra'"},
+      {{"--gallery", "shots", "--at", "3"}, "--gallery takes its views from its own scenarios"},
+      {{"--gallery", "shots", "--scenario", "a.yaml"}, "--gallery takes its views from its own scenarios"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);

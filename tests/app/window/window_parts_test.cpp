@@ -74,6 +74,28 @@ TEST(MeshesTest, BuiltInMeshesHaveTheirSizesAndWellFormedTriangles) {
   EXPECT_FALSE(known);
 }
 
+TEST(MeshesTest, AFlattenedMeshLightsEachTriangleByItsOwnFaceFacingOutwards) {
+  for (const char* name : {"sphere", "cylinder", "wheel"}) {
+    SCOPED_TRACE(name);
+    const MeshData smooth = makeBuiltinMesh(name);
+    const MeshData flat = flattened(smooth);
+    ASSERT_EQ(flat.parts.size(), smooth.parts.size());
+    ASSERT_EQ(flat.indices.size(), smooth.indices.size());
+    for (std::size_t p = 0; p < flat.parts.size(); ++p) EXPECT_EQ(flat.parts[p].indexCount, smooth.parts[p].indexCount);
+    Vec3 lo, hi;
+    meshBounds(flat, lo, hi);
+    for (std::size_t i = 0; i + 2 < flat.indices.size(); i += 3) {
+      const MeshVertex &a = flat.vertices[flat.indices[i]], &b = flat.vertices[flat.indices[i + 1]], &c = flat.vertices[flat.indices[i + 2]];
+      // One normal for the three corners, square to the face, pointing away from the middle.
+      EXPECT_NEAR((a.normal - b.normal).length() + (a.normal - c.normal).length(), 0, 1e-5);
+      if ((b.position - a.position).cross(c.position - a.position).length() < 1e-6f) continue;
+      EXPECT_NEAR(a.normal.dot(b.position - a.position), 0, 1e-4);
+      EXPECT_NEAR(a.normal.dot(c.position - a.position), 0, 1e-4);
+      EXPECT_GE(a.normal.dot(a.position + b.position + c.position - (lo + hi) * 1.5f), -1e-4);
+    }
+  }
+}
+
 TEST(CameraViewTest, ACameraLooksAlongItsObjectsForwardWithYUp) {
   engine::Engine& e = engine::engine();
   e.reset();

@@ -440,6 +440,9 @@ templates:
         Mistake{"material with a material as texture", R"(resources:
   - Material: {name: Fresh, mainTexture: Red}
 )", 2, "Material.mainTexture expects a Texture, but 'Red' is a Material"},
+        Mistake{"material with an unknown shading", R"(resources:
+  - Material: {name: Fresh, shading: faceted}
+)", 2, "'shading' is flat or smooth, got \"faceted\""},
         Mistake{"texture without a source", R"(resources:
   - Texture: {name: Fresh, wrap: Clamp}
 )", 2, "a Texture needs exactly one of 'file', 'generate' or 'renderTarget'"},

@@ -1,0 +1,237 @@
+// The 3D view drawn in this process into an offscreen framebuffer (under a display: xvfb-run
+// with Mesa's software renderer in ./test): the screen is cleared once a frame and shows the
+// top screen camera; below the horizon the view shows ground or its haze, never the sky; the
+// sun's shadows fall on the ground at the normal quality and not at the low one.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window/gl.h"
+#include "app/window/gl_textures.h"
+#include "app/window/scene_renderer.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+
+namespace stopline::window {
+namespace {
+
+using engine::Vec3;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class SceneRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+#ifdef __SANITIZE_ADDRESS__
+    // The leak checker does not survive walking the software GL's threads in this process (it
+    // crashes now and then). Under the sanitizers the renderer runs in the screenshot tests'
+    // game processes instead, as a player's does.
+    GTEST_SKIP() << "a GL context in the test process under the leak checker";
+#endif
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    sdl_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window_ = SDL_CreateWindow("renderer test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colour_);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    engine::engine().reset();
+    grey_->color = {0.6f, 0.6f, 0.6f, 1};
+  }
+
+  void TearDown() override {
+    engine::engine().reset();
+    if (gl_) {
+      glDeleteFramebuffers(1, &fbo_);
+      glDeleteRenderbuffers(1, &colour_);
+      glDeleteRenderbuffers(1, &depth_);
+      SDL_GL_DeleteContext(gl_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_) SDL_Quit();
+  }
+
+  engine::Camera& camera(const char* name, Vec3 at, Vec3 euler, float depth = 0) {
+    engine::Object& o = engine::engine().createObject(name);
+    o.localPosition = at;
+    o.setEulerAngles(euler);
+    auto& c = o.addComponent<engine::Camera>();
+    c.depth = depth;
+    engine::engine().enterWorld(o);
+    return c;
+  }
+
+  void box(Vec3 at, Vec3 size) {
+    engine::Object& o = engine::engine().createObject("Box");
+    o.localPosition = at;
+    o.localScale = size;
+    o.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(grey_));
+    engine::engine().enterWorld(o);
+  }
+
+  // Draws the frame and reads it back (row 0 at the top).
+  std::vector<unsigned char> draw(SceneRenderer& renderer) {
+    renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> topDown(pixels.size());
+    for (int y = 0; y < kHeight; ++y)
+      std::copy_n(&pixels[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4], kWidth * 4,
+                  &topDown[static_cast<std::size_t>(y) * kWidth * 4]);
+    return topDown;
+  }
+
+  static Rgb at(const std::vector<unsigned char>& p, int x, int y) {
+    const unsigned char* c = &p[(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4];
+    return {c[0], c[1], c[2]};
+  }
+
+  // Where a world point lands on the screen (top-left origin), for a camera drawn at this size.
+  static bool project(const engine::Camera& c, Vec3 p, int& x, int& y) {
+    const Mat4 vp = Mat4::perspective(c.fieldOfView, static_cast<float>(kWidth) / kHeight, c.nearClip, c.farClip) *
+                    viewMatrix(c.object());
+    const float cx = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
+    const float cy = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
+    const float w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+    if (w <= 0) return false;
+    x = static_cast<int>((cx / w * 0.5f + 0.5f) * kWidth);
+    y = static_cast<int>((0.5f - cy / w * 0.5f) * kHeight);
+    return true;
+  }
+
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+  GlTextures textures_;
+  std::shared_ptr<engine::Material> grey_ = std::make_shared<engine::Material>();
+};
+
+TEST_F(SceneRendererTest, TheScreenIsClearedOnceAFrameAndShowsTheTopScreenCamera) {
+  SceneRenderer renderer;
+  ASSERT_TRUE(renderer.ready());
+  // No camera: an empty frame, cleared once.
+  draw(renderer);
+  EXPECT_EQ(renderer.lastFrame().screenClears, 1);
+
+  box({0, 1, 0}, {2, 2, 2});
+  camera("Below", {0, 2, -10}, {0, 0, 0}, 0).background = {0.2f, 0.9f, 0.2f, 1};
+  camera("Top", {0, 2, -10}, {-30, 0, 0}, 5).background = {0.9f, 0.3f, 0.2f, 1};  // looking up: sky above
+  auto target = std::make_shared<engine::Texture>();
+  target->name = "Map";
+  target->renderTarget = true;
+  target->width = target->height = 64;
+  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto pixels = draw(renderer);
+    EXPECT_EQ(renderer.lastFrame().screenClears, 1);
+    // The sky at the top is the top camera's: reddish, not the green of the one below it.
+    const Rgb sky = at(pixels, kWidth / 2, 2);
+    EXPECT_GT(sky.r, sky.g) << sky.r << " " << sky.g << " " << sky.b;
+  }
+}
+
+TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
+  SceneRenderer renderer;
+  ASSERT_TRUE(renderer.ready());
+  struct Case {
+    float height, pitch, farClip;
+  } cases[] = {{0.5f, 0, 2000}, {2, 5, 2000}, {2, -20, 2000}, {30, 25, 2000}, {300, 40, 2000},
+               {2, 0, 120},     {40, 10, 150}, {1, -60, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", pitch " + std::to_string(c.pitch) + ", far " +
+                 std::to_string(c.farClip));
+    engine::engine().reset();
+    engine::Camera& cam = camera("Eye", {3, c.height, -7}, {c.pitch, 30, 0});
+    cam.farClip = c.farClip;
+    const auto pixels = draw(renderer);
+    // The horizon's row: any point at eye height straight ahead lies on it.
+    const Vec3 eye = cam.object().position();
+    const float yaw = 30 * 3.14159265f / 180;
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(project(cam, {eye.x + std::sin(yaw) * 50, eye.y, eye.z + std::cos(yaw) * 50}, hx, hy));
+    // The haze at the horizon is the background lightened by a quarter towards white.
+    const engine::Colour bg = cam.background;
+    const int hazeBlueness = static_cast<int>(std::lround(0.75f * (bg.b - bg.g) * 255));
+    int below = 0;
+    for (int y = std::max(hy + 2, 0); y < kHeight; ++y)
+      for (int x = 0; x < kWidth; x += 8) {
+        const Rgb p = at(pixels, x, y);
+        // The sky deepens to blue above the horizon; nothing under it is bluer than the haze.
+        EXPECT_LE(p.b - p.g, hazeBlueness + 3) << "at (" << x << ", " << y << ") below the horizon row " << hy;
+        ++below;
+      }
+    if (hy < kHeight - 4) {
+      EXPECT_GT(below, 0);
+    }
+    if (hy > 4) {
+      // Above the horizon it is sky, bluer than at the horizon.
+      const Rgb up = at(pixels, kWidth / 2, 0);
+      EXPECT_GT(up.b - up.g, hazeBlueness + 10);
+    }
+  }
+}
+
+TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLow) {
+  // A tower on the ground seen from above; its shadow falls away from the sun.
+  box({0, 2, 0}, {1, 4, 1});
+  engine::Camera& cam = camera("Eye", {0, 22, -14}, {55, 0, 0});
+  const Vec3 sun = towardsTheSun();
+  const Vec3 shade{-sun.x / sun.y * 2.5f, 0, -sun.z / sun.y * 2.5f};  // under the shadow of the tower's middle
+  int sx = 0, sy = 0, lx = 0, ly = 0;
+  ASSERT_TRUE(project(cam, shade, sx, sy));
+  ASSERT_TRUE(project(cam, {-shade.x, 0, -shade.z}, lx, ly));  // the sunny side
+  ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight);
+
+  struct Level {
+    window::Quality quality;
+    bool shadows;
+  } qualities[] = {{window::Quality::Normal, true}, {window::Quality::High, true}, {window::Quality::Low, false}};
+  for (const auto& q : qualities) {
+    SCOPED_TRACE(static_cast<int>(q.quality));
+    SceneRenderer renderer(q.quality);
+    ASSERT_TRUE(renderer.ready());
+    EXPECT_EQ(renderer.quality().shadows, q.shadows);
+    const auto pixels = draw(renderer);
+    EXPECT_EQ(renderer.lastFrame().shadowPass, q.shadows);
+    const Rgb shaded = at(pixels, sx, sy), sunny = at(pixels, lx, ly);
+    const int s = shaded.r + shaded.g + shaded.b, l = sunny.r + sunny.g + sunny.b;
+    if (q.shadows)
+      EXPECT_LT(s * 10, l * 7) << "no shadow: " << s << " against " << l << " in the sun";
+    else
+      EXPECT_NEAR(s, l, l / 20 + 3) << "a shadow without shadows";
+  }
+}
+
+}  // namespace
+}  // namespace stopline::window
