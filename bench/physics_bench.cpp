@@ -2,6 +2,8 @@
 // graph, and a whole scenario in the test town against real time.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -127,5 +129,41 @@ void BM_TownScenarioAgainstRealTime(benchmark::State& state) {
   engine::log::quiet(false);
 }
 BENCHMARK(BM_TownScenarioAgainstRealTime)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// The game's town with its traffic: the first bus route's scene from a fresh start, then 300 s
+// of the bus driving round through it (bench/scenarios/town_drive_300s.yaml). Only the last
+// step, the drive, is timed: how many times faster than real time, by the wall clock and by
+// the process's CPU time.
+void BM_GameTownDrive300sAgainstRealTime(benchmark::State& state) {
+  engine::log::quiet(true);
+  const std::filesystem::path root = std::filesystem::path(STOPLINE_ASSETS_DIR).parent_path();
+  double gameSeconds = 0, wallSeconds = 0, cpu = 0;
+  for (auto _ : state) {
+    std::chrono::steady_clock::time_point wallAt;
+    double cpuAt = 0, gameAt = 0;
+    stopline::app::RunOptions o;
+    o.onStep = [&](const std::string& step) {  // "step 11 (drive) at 13.33 s, line 16"
+      wallAt = std::chrono::steady_clock::now();
+      cpuAt = cpuSeconds();
+      if (auto at = step.find(" at "); at != std::string::npos) gameAt = std::stod(step.substr(at + 4));
+    };
+    auto result = stopline::app::runScenarioFile(root / "bench" / "scenarios" / "town_drive_300s.yaml", o);
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAt).count();
+    cpu += cpuSeconds() - cpuAt;
+    if (result.exitCode != 0) state.SkipWithError(result.message.c_str());
+    gameSeconds += result.frameSeconds - gameAt;
+  }
+  state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+  state.counters["x_cpu_time"] = cpu > 0 ? gameSeconds / cpu : 0;
+  engine::log::quiet(false);
+}
+BENCHMARK(BM_GameTownDrive300sAgainstRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
