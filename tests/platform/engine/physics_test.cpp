@@ -226,19 +226,19 @@ class AnimationTest : public PhysicsTest {
 
 TEST_F(AnimationTest, PlaysFromItsStartStopsWhenDisabledAndRestartsWhenSwitchedOffAndOnAtOnce) {
   seconds(0.5);
-  EXPECT_NEAR(door->localPosition.x, 1, 0.05f);
+  EXPECT_NEAR(door->localPosition->x, 1, 0.05f);
   seconds(1);
-  EXPECT_NEAR(door->localPosition.x, 2, 1e-4f);  // held at its end
+  EXPECT_NEAR(door->localPosition->x, 2, 1e-4f);  // held at its end
   EXPECT_NEAR(door->eulerAngles().y, 90, 0.01f);
   anim->setEnabled(false);
   anim->setEnabled(true);  // at once: from the start again
   frame();
-  EXPECT_LT(door->localPosition.x, 0.1f);
+  EXPECT_LT(door->localPosition->x, 0.1f);
   seconds(0.5);
   anim->setEnabled(false);
-  const float stoppedAt = door->localPosition.x;
+  const float stoppedAt = door->localPosition->x;
   seconds(1);
-  EXPECT_EQ(door->localPosition.x, stoppedAt);
+  EXPECT_EQ(door->localPosition->x, stoppedAt);
 }
 
 TEST_F(AnimationTest, SwitchingItsObjectOnPlaysItFromTheStartAndTimeScaleZeroFreezesIt) {
@@ -246,11 +246,11 @@ TEST_F(AnimationTest, SwitchingItsObjectOnPlaysItFromTheStartAndTimeScaleZeroFre
   door->setActive(false);
   door->setActive(true);
   frame();
-  EXPECT_LT(door->localPosition.x, 0.1f);
+  EXPECT_LT(door->localPosition->x, 0.1f);
   eng().time().timeScale = 0;
-  const float at = door->localPosition.x;
+  const float at = door->localPosition->x;
   seconds(1);
-  EXPECT_EQ(door->localPosition.x, at);
+  EXPECT_EQ(door->localPosition->x, at);
 }
 
 TEST_F(AnimationTest, AnAnimatedColliderMovesTheSceneryWithIt) {
