@@ -668,6 +668,73 @@ std::optional<RayHit> PhysicsWorld::raycast(const Vec3& from, const Vec3& to, in
   return hit;
 }
 
+void PhysicsWorld::raycast(std::span<const Ray> rays, std::span<std::optional<RayHit>> hits, int mask,
+                           const Object* ignoreBody) const {
+  if (rays.empty()) return;
+  // What the rays' box touches in the broadphase: the bodies and colliders any ray can hit.
+  btVector3 lo = bt(rays[0].from), hi = lo;
+  for (const Ray& r : rays) {
+    lo.setMin(bt(r.from));
+    lo.setMin(bt(r.to));
+    hi.setMax(bt(r.from));
+    hi.setMax(bt(r.to));
+  }
+  struct Found : btBroadphaseAabbCallback {
+    int mask;
+    std::vector<const btDbvtProxy*> proxies;
+    bool process(const btBroadphaseProxy* proxy) override {
+      // Filtered as a ray's callback filters (its group is every group).
+      if ((proxy->m_collisionFilterGroup & mask) && (kGroupAll & proxy->m_collisionFilterMask))
+        proxies.push_back(static_cast<const btDbvtProxy*>(proxy));
+      return true;
+    }
+  } found;
+  found.mask = mask;
+  impl_->broadphase.aabbTest(lo, hi, found);
+  for (std::size_t i = 0; i < rays.size() && i < hits.size(); ++i) {
+    const btVector3 from = bt(rays[i].from), to = bt(rays[i].to);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = kGroupAll;
+    cb.m_collisionFilterMask = mask;
+    // Each ray against the broadphase boxes as Bullet's own ray test walks them.
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inv(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0], dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
+                  dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
+    unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    const btScalar lambdaMax = dir.dot(to - from);
+    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
+    for (const btDbvtProxy* proxy : found.proxies) {
+      if (cb.m_closestHitFraction == 0) break;
+      btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+      btScalar tmin = 1, lambdaMin = 0;
+      if (!btRayAabb2(from, inv, signs, bounds, tmin, lambdaMin, lambdaMax)) continue;
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (ignoreBody && o->getUserIndex() == 1 &&
+          static_cast<const Impl::Body*>(o->getUserPointer())->object.get() == ignoreBody)
+        continue;
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                      o->getWorldTransform(), cb);
+    }
+    if (!cb.hasHit()) {
+      hits[i].reset();
+      continue;
+    }
+    RayHit hit;
+    const btCollisionObject* o = cb.m_collisionObject;
+    if (o->getUserIndex() == 1) {
+      hit.object = static_cast<const Impl::Body*>(o->getUserPointer())->object.get();
+      hit.isBody = true;
+    } else {
+      hit.object = static_cast<const Impl::Static*>(o->getUserPointer())->object.get();
+    }
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = vec(cb.m_hitNormalWorld);
+    hit.distance = (hit.point - rays[i].from).length();
+    hits[i] = hit;
+  }
+}
+
 btRigidBody* PhysicsWorld::bulletBody(const RigidBody& body) const {
   const Impl::Body* b = impl_->find(body);
   return b && b->inWorld ? b->body.get() : nullptr;
