@@ -38,8 +38,8 @@ steps:
   - drive_to: {tag: ObjectivePanel, within: 20}
   - press: GameLevelsManager.CloseObjectivePanel
   - drive_to: {tag: busdlevel1task1, within: 60}
-  - wait: 5
-  - drive: {throttle: 0.7, steer: 0.3, seconds: 12}
+  - wait: 4.5
+  - drive: {throttle: 0.7, steer: 0.3, seconds: 4}
 )";
 
 struct Trajectory {
