@@ -2,9 +2,13 @@
 // graph, and a whole scenario in the test town against real time.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/headless/runner.h"
 #include "platform/engine/engine.h"
@@ -29,8 +33,11 @@ Object& box(engine::Engine& e, const std::string& name, Vec3 at, Vec3 size, Obje
   return o;
 }
 
-// A player taxi driving down a street of 300 static colliders, with 20 traffic cars on a loop.
-void BM_PhysicsStepWithPlayerTwentyTrafficAndThreeHundredColliders(benchmark::State& state) {
+// A player taxi driving down a street of 300 static colliders (kerbs and houses), with N
+// traffic cars spread along a two-way ring road of 3 km, each lane a loop of waypoints 10 m
+// apart, as traffic drives (faster cars catch up and queue behind slower ones).
+void BM_PhysicsStepWithTraffic(benchmark::State& state) {
+  const int traffic = static_cast<int>(state.range(0));
   engine::log::quiet(true);
   auto& e = engine::engine();
   e.reset();
@@ -40,8 +47,8 @@ void BM_PhysicsStepWithPlayerTwentyTrafficAndThreeHundredColliders(benchmark::St
   e.enterWorld(ground);
   Object& street = e.createObject("Street");
   for (int i = 0; i < 150; ++i) {
-    box(e, "KerbL" + std::to_string(i), {-6, 0.1f, i * 4.0f}, {0.3f, 0.2f, 4}, &street);
-    box(e, "HouseR" + std::to_string(i), {14, 4, i * 4.0f}, {8, 8, 3.5f}, &street);
+    box(e, "KerbL" + std::to_string(i), {-6, 0.1f, i * 8.0f}, {0.3f, 0.2f, 4}, &street);
+    box(e, "HouseR" + std::to_string(i), {i % 2 ? 60.0f : -30.0f, 4, i * 8.0f}, {8, 8, 3.5f}, &street);
   }
   e.enterWorld(street);
 
@@ -61,20 +68,33 @@ void BM_PhysicsStepWithPlayerTwentyTrafficAndThreeHundredColliders(benchmark::St
   car.setDriver([](vehicle::VehicleController&, float) { return vehicle::DriverInput{0.6f, 0, 0.05f, false}; });
   e.enterWorld(taxi);
 
-  Object& loop = e.createObject("Loop");
-  for (int i = 0; i < 8; ++i) {
-    Object& wp = e.createObject("T" + std::to_string(i), &loop);
-    wp.localPosition = i < 4 ? Vec3{20.0f + 6 * (i % 2), 0, i * 150.0f} : Vec3{40.0f, 0, (7 - i) * 150.0f};
+  // The ring: 1200 m by 300 m round its outer lane, the inner lane 4 m in, driven the other way.
+  constexpr float kLong = 1200, kShort = 300, kStep = 10;
+  std::vector<Object*> lanes;
+  for (int lane = 0; lane < 2; ++lane) {
+    Object& loop = e.createObject(lane == 0 ? "Outer" : "Inner");
+    const float in = lane * 4.0f, x0 = 20 + in, x1 = 20 + kShort - in, z0 = -100 + in, z1 = -100 + kLong - in;
+    std::vector<Vec3> points;
+    for (float z = z0; z < z1; z += kStep) points.push_back({x0, 0, z});
+    for (float x = x0; x < x1; x += kStep) points.push_back({x, 0, z1});
+    for (float z = z1; z > z0; z -= kStep) points.push_back({x1, 0, z});
+    for (float x = x1; x > x0; x -= kStep) points.push_back({x, 0, z0});
+    if (lane == 1) std::reverse(points.begin(), points.end());
+    for (std::size_t i = 0; i < points.size(); ++i)
+      e.createObject("W" + std::to_string(i), &loop).localPosition = points[i];
+    e.enterWorld(loop);
+    lanes.push_back(&loop);
   }
-  e.enterWorld(loop);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < traffic; ++i) {
+    Object& loop = *lanes[static_cast<std::size_t>(i % 2)];
+    const int onLane = (traffic + 1 - i % 2) / 2;
     Object& t = e.createObject("Traffic" + std::to_string(i));
     auto& rb = t.addComponent<engine::RigidBody>();
     rb.isKinematic = true;
     t.addComponent<engine::BoxCollider>().size = {1.8f, 1.2f, 4.2f};
     auto& tv = t.addComponent<vehicle::TrafficVehicle>();
     tv.route = loop.ref();
-    tv.startAt = i % 8;
+    tv.startAt = static_cast<int>(loop.childCount()) * (i / 2) / onLane;
     tv.speed = 6.0f + static_cast<float>(i % 5);
     e.enterWorld(t);
   }
@@ -86,7 +106,7 @@ void BM_PhysicsStepWithPlayerTwentyTrafficAndThreeHundredColliders(benchmark::St
   e.reset();
   engine::log::quiet(false);
 }
-BENCHMARK(BM_PhysicsStepWithPlayerTwentyTrafficAndThreeHundredColliders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepWithTraffic)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // A town of 25 x 20 junctions, every street both ways: from one corner to the other.
 void BM_PlanOverAFiveHundredNodeRoadGraph(benchmark::State& state) {
@@ -127,5 +147,41 @@ void BM_TownScenarioAgainstRealTime(benchmark::State& state) {
   engine::log::quiet(false);
 }
 BENCHMARK(BM_TownScenarioAgainstRealTime)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// The game's town with its traffic: the first bus route's scene from a fresh start, then 300 s
+// of the bus driving round through it (bench/scenarios/town_drive_300s.yaml). Only the last
+// step, the drive, is timed: how many times faster than real time, by the wall clock and by
+// the process's CPU time.
+void BM_GameTownDrive300sAgainstRealTime(benchmark::State& state) {
+  engine::log::quiet(true);
+  const std::filesystem::path root = std::filesystem::path(STOPLINE_ASSETS_DIR).parent_path();
+  double gameSeconds = 0, wallSeconds = 0, cpu = 0;
+  for (auto _ : state) {
+    std::chrono::steady_clock::time_point wallAt;
+    double cpuAt = 0, gameAt = 0;
+    stopline::app::RunOptions o;
+    o.onStep = [&](const std::string& step) {  // "step 11 (drive) at 13.33 s, line 16"
+      wallAt = std::chrono::steady_clock::now();
+      cpuAt = cpuSeconds();
+      if (auto at = step.find(" at "); at != std::string::npos) gameAt = std::stod(step.substr(at + 4));
+    };
+    auto result = stopline::app::runScenarioFile(root / "bench" / "scenarios" / "town_drive_300s.yaml", o);
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAt).count();
+    cpu += cpuSeconds() - cpuAt;
+    if (result.exitCode != 0) state.SkipWithError(result.message.c_str());
+    gameSeconds += result.frameSeconds - gameAt;
+  }
+  state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+  state.counters["x_cpu_time"] = cpu > 0 ? gameSeconds / cpu : 0;
+  engine::log::quiet(false);
+}
+BENCHMARK(BM_GameTownDrive300sAgainstRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -77,6 +77,7 @@ void Engine::destroyAllSilently() {
   objects_.clear();
   roots_.clear();
   scripts_.clear();
+  detail::structureChanged();
 }
 
 void Engine::reset() {
@@ -227,6 +228,7 @@ void Engine::registerComponent(Component& c) {
 }
 
 void Engine::enterWorld(Object& root) {
+  detail::structureChanged();
   std::vector<Object*> stack{&root};
   while (!stack.empty()) {
     Object* o = stack.back();
@@ -365,6 +367,7 @@ Object* Engine::findByPath(std::string_view path) const {
 }
 
 void Engine::releaseTree(Object& o) {
+  detail::structureChanged();
   for (Object* ch : std::vector<Object*>(o.children_)) releaseTree(*ch);
   for (auto& c : o.components_) detail::componentSlots().release(c->id_);
   auto id = o.id_;

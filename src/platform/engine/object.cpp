@@ -7,11 +7,20 @@
 
 namespace stopline::engine {
 
+namespace detail {
+namespace {
+uint64_t structureVersionNow = 1;
+}
+uint64_t structureVersion() { return structureVersionNow; }
+void structureChanged() { ++structureVersionNow; }
+}  // namespace detail
+
 // ---- Component ------------------------------------------------------------------------------
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  detail::structureChanged();
   enabledChanged();
 }
 
@@ -49,15 +58,19 @@ std::string Object::path() const {
 }
 
 bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+  const uint64_t now = detail::structureVersion();
+  if (activeCheckedAt_ != now) {
+    activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy());
+    activeCheckedAt_ = now;
+  }
+  return activeInHierarchy_;
 }
 
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   bool before = activeInHierarchy();
   activeSelf_ = active;
+  detail::structureChanged();
   bool after = activeInHierarchy();
   if (!live_ || before == after) return;
   if (after)
@@ -97,6 +110,7 @@ void Object::setParent(Object* parent) {
   Vec3 worldPos = position();
   Quat worldRot = rotation();
   bool wasActive = activeInHierarchy();
+  detail::structureChanged();
   if (parent_) {
     std::erase(parent_->children_, this);
   } else {
@@ -109,6 +123,7 @@ void Object::setParent(Object* parent) {
   } else {
     engine_->roots_.push_back(this);
   }
+  poseChanged();
   setPosition(worldPos);
   setRotation(worldRot);
   bool isActive = activeInHierarchy();
@@ -120,9 +135,23 @@ void Object::setParent(Object* parent) {
   }
 }
 
-Vec3 Object::position() const {
-  if (!parent_) return localPosition;
-  return parent_->position() + parent_->rotation().rotate(localPosition.scaled(parent_->lossyScale()));
+void Object::computeWorld() const {
+  if (!parent_) {
+    world_ = {localPosition.value_, localRotation.value_, localScale.value_};
+  } else {
+    const WorldPose& p = parent_->world();
+    world_.position = p.position + p.rotation.rotate(localPosition.value_.scaled(p.scale));
+    world_.rotation = (p.rotation * localRotation.value_).normalized();
+    world_.scale = p.scale.scaled(localScale.value_);
+  }
+  worldStale_ = false;
+}
+
+void Object::poseChanged() {
+  if (worldStale_) return;  // its subtree is stale already, and its stamp moved on when it became so
+  worldStale_ = true;
+  ++poseStamp_;
+  for (Object* c : children_) c->poseChanged();
 }
 
 void Object::setPosition(const Vec3& world) {
@@ -130,29 +159,21 @@ void Object::setPosition(const Vec3& world) {
     localPosition = world;
     return;
   }
-  Vec3 rel = parent_->rotation().inverse().rotate(world - parent_->position());
-  Vec3 s = parent_->lossyScale();
+  const WorldPose& p = parent_->world();
+  Vec3 rel = p.rotation.inverse().rotate(world - p.position);
+  const Vec3& s = p.scale;
   localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};
-}
-
-Quat Object::rotation() const {
-  if (!parent_) return localRotation;
-  return (parent_->rotation() * localRotation).normalized();
 }
 
 void Object::setRotation(const Quat& world) {
   localRotation = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
 }
 
-Vec3 Object::lossyScale() const {
-  if (!parent_) return localScale;
-  return parent_->lossyScale().scaled(localScale);
-}
-
 Component& Object::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  detail::structureChanged();
   engine_->registerComponent(c);
   return c;
 }

@@ -50,6 +50,33 @@ class Component {
 
 class Script;
 
+namespace detail {
+// Moves on whenever any object's active state, parent, components or their enabled flags,
+// or its place in the world change: what is cached about the hierarchy is checked against it.
+uint64_t structureVersion();
+void structureChanged();
+}  // namespace detail
+
+// A part of an object's local pose (position, rotation or scale). It reads as its value;
+// assigning it marks the world pose of the object and of everything below it as changed, so
+// the next reader computes it again.
+template <typename T>
+class LocalPose {
+ public:
+  LocalPose(const LocalPose&) = delete;
+  LocalPose& operator=(const LocalPose& other) { return *this = other.value_; }
+  LocalPose& operator=(const T& value);
+  operator const T&() const { return value_; }  // NOLINT: reads as its value
+  const T& value() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+ private:
+  friend class Object;
+  LocalPose(Object& owner, const T& value) : owner_(&owner), value_(value) {}
+  Object* owner_;
+  T value_;
+};
+
 class Object {
  public:
   ~Object();
@@ -82,16 +109,22 @@ class Object {
   void setParent(Object* parent);
 
   // Transform, relative to the parent.
-  Vec3 localPosition;
-  Quat localRotation;
-  Vec3 localScale{1, 1, 1};
-  Vec3 position() const;
+  LocalPose<Vec3> localPosition{*this, {}};
+  LocalPose<Quat> localRotation{*this, {}};
+  LocalPose<Vec3> localScale{*this, {1, 1, 1}};
+  // The world pose, composed from the local poses up the hierarchy. It is kept and computed
+  // again only after a local pose on the way up was written or the object changed parent.
+  Vec3 position() const { return world().position; }
   void setPosition(const Vec3& world);
-  Quat rotation() const;
+  Quat rotation() const { return world().rotation; }
   void setRotation(const Quat& world);
   Vec3 eulerAngles() const { return rotation().toEuler(); }
   void setEulerAngles(const Vec3& degrees) { setRotation(Quat::fromEuler(degrees)); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const { return world().scale; }
+  // Moves on whenever the world pose may have changed (the object's own local pose, an
+  // ancestor's, or its parent): a reader that keeps the pose it saw and this stamp knows
+  // whether to read it again.
+  uint32_t poseStamp() const { return poseStamp_; }
 
   // Adds a component. On an object that has entered the world, a script's creation and
   // activation handlers run before this returns (when the object is active).
@@ -148,8 +181,22 @@ class Object {
   friend class Component;
   friend class ObjectRef;
   explicit Object(Engine& engine) : engine_(&engine) {}
+  template <typename T>
+  friend class LocalPose;
   Component& attach(std::unique_ptr<Component> component);
   bool root_survives() const;
+  struct WorldPose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+  };
+  const WorldPose& world() const {
+    if (worldStale_) computeWorld();
+    return world_;
+  }
+  void computeWorld() const;
+  // The local pose changed, or the parent: this object's world pose and its subtree's are stale.
+  void poseChanged();
 
   Engine* engine_;
   detail::SlotTable<Object>::Id id_;
@@ -161,9 +208,23 @@ class Object {
   bool survives_ = false;
   int sceneId_ = 0;
   Object* parent_ = nullptr;
+  // The world pose as last computed. A stale object's subtree is stale too, so marking stops
+  // at an object that is stale already.
+  mutable WorldPose world_;
+  mutable bool worldStale_ = true;
+  uint32_t poseStamp_ = 1;
+  mutable bool activeInHierarchy_ = false;
+  mutable uint64_t activeCheckedAt_ = 0;  // the structure version activeInHierarchy_ was found at
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+template <typename T>
+LocalPose<T>& LocalPose<T>::operator=(const T& value) {
+  value_ = value;
+  owner_->poseChanged();
+  return *this;
+}
 
 template <typename T>
 Ref<T>::Ref(const T* component) {

@@ -1,5 +1,7 @@
 #include "platform/engine/physics.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -99,6 +101,10 @@ constexpr float kWorldHalfSize = 5000;  // metres from the origin a body may go
 constexpr float kSafeMargin = 100;
 constexpr float kMaxSpeed = 200;        // m/s; faster is a body flying off
 constexpr float kPlaceTolerance = 1e-3f;
+constexpr float kBoundsSlack = 0.05f;  // metres a box in the trigger broadphase is grown by
+// The two sides of the trigger broadphase: only a volume and a body make a pair.
+constexpr int kTriggerSide = 1;
+constexpr int kBodySide = 2;
 
 }  // namespace
 
@@ -126,16 +132,29 @@ struct PhysicsWorld::Impl {
     Vec3 safe;  // the last pose at which the body was sound
     Quat safeRotation;
     float mass = 1;
+    uint64_t order = 0;
+    btBroadphaseProxy* triggerProxy = nullptr;  // its box among the trigger volumes'
   };
   struct Static {
     Ref<Component> ref;  // a BoxCollider or a GroundPlane
+    bool isPlane = false;
     ObjectRef object;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> body;
     bool inWorld = false;
+    uint32_t stamp = 0;  // the object's pose stamp when the pose was last looked at
     Vec3 position;
     Quat rotation;
     Vec3 scale{1, 1, 1};
+  };
+  // A trigger volume's box in the broadphase that finds what may overlap it.
+  struct Trigger {
+    Ref<TriggerVolume> ref;
+    uint64_t order = 0;  // volumes are looked at in the order they were made
+    btBroadphaseProxy* proxy = nullptr;
+    uint32_t stamp = 0;
+    Vec3 center, size;  // the volume's own values the box was made from
+    Obb box;
   };
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -143,9 +162,16 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
+  // Trigger volumes and bodies only, apart from the simulation: its pair cache names the
+  // (volume, body) pairs whose boxes touch, and only those are tested exactly.
+  btDbvtBroadphase triggerBroadphase;
+
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
-  std::vector<Ref<TriggerVolume>> triggers;
+  std::vector<std::unique_ptr<Trigger>> triggers;
+  uint64_t nextOrder = 1;
+  uint64_t staticsSeen = 0;   // the structure version the statics were last sorted out at
+  uint64_t triggersSeen = 0;  // and the trigger volumes
   std::map<Stage, std::vector<std::function<void(float)>>> hooks;
   std::map<int, EntryListener> listeners;
   int nextListener = 1;
@@ -162,6 +188,14 @@ struct PhysicsWorld::Impl {
       if (b->inWorld) world.removeRigidBody(b->body.get());
     for (auto& s : statics)
       if (s->inWorld) world.removeCollisionObject(s->body.get());
+    for (auto& b : bodies) dropTriggerProxy(b->triggerProxy);
+    for (auto& t : triggers) dropTriggerProxy(t->proxy);
+  }
+
+  void dropTriggerProxy(btBroadphaseProxy*& proxy) {
+    if (!proxy) return;
+    triggerBroadphase.destroyProxy(proxy, &dispatcher);
+    proxy = nullptr;
   }
 
   static uint64_t key(const Component& c) { return (uint64_t(c.slotIndex()) << 32) | c.slotGeneration(); }
@@ -170,75 +204,99 @@ struct PhysicsWorld::Impl {
     if (auto* rb = dynamic_cast<RigidBody*>(&c)) {
       auto b = std::make_unique<Body>();
       b->ref = Ref<RigidBody>(rb);
+      b->order = nextOrder++;
       bodies.push_back(std::move(b));
     } else if (dynamic_cast<BoxCollider*>(&c) || dynamic_cast<GroundPlane*>(&c)) {
       auto s = std::make_unique<Static>();
       s->ref = Ref<Component>(&c);
+      s->isPlane = dynamic_cast<GroundPlane*>(&c) != nullptr;
       statics.push_back(std::move(s));
     } else if (auto* t = dynamic_cast<TriggerVolume*>(&c)) {
-      triggers.emplace_back(t);
+      auto tr = std::make_unique<Trigger>();
+      tr->ref = Ref<TriggerVolume>(t);
+      tr->order = nextOrder++;
+      triggers.push_back(std::move(tr));
     }
   }
 
   // ---- scenery ----
 
+  // Scenery follows its objects. Which colliders take part changes only with the hierarchy
+  // (an object switched on or off, a component added, enabled or gone, a new parent): then
+  // every collider is looked at again. Otherwise only the ones whose object moved are.
   void syncStatics() {
-    std::erase_if(statics, [&](const std::unique_ptr<Static>& s) {
-      if (s->ref) return false;
-      if (s->inWorld) world.removeCollisionObject(s->body.get());
-      return true;
-    });
-    for (auto& s : statics) {
-      Component& c = *s->ref.get();
-      // A collider under a rigid body is part of that body's shape.
-      bool isPlane = dynamic_cast<GroundPlane*>(&c) != nullptr;
-      bool want = takesPart(c) && (isPlane || !owningBody(c.object()));
-      if (!want) {
+    const uint64_t structure = detail::structureVersion();
+    const bool everything = structure != staticsSeen;
+    staticsSeen = structure;
+    bool planesMoved = false;
+    if (everything) {
+      std::erase_if(statics, [&](const std::unique_ptr<Static>& s) {
+        if (s->ref) return false;
         if (s->inWorld) world.removeCollisionObject(s->body.get());
-        s->inWorld = false;
-        continue;
+        return true;
+      });
+    }
+    for (auto& sp : statics) {
+      Static& s = *sp;
+      if (!everything && (!s.inWorld || s.object.get()->poseStamp() == s.stamp)) continue;
+      Component& c = *s.ref.get();
+      if (everything) {
+        // A collider under a rigid body is part of that body's shape.
+        bool want = takesPart(c) && (s.isPlane || !owningBody(c.object()));
+        if (!want) {
+          if (s.inWorld) {
+            world.removeCollisionObject(s.body.get());
+            planesMoved |= s.isPlane;
+          }
+          s.inWorld = false;
+          continue;
+        }
       }
       Object& o = c.object();
       Vec3 p = o.position();
       Quat q = o.rotation();
-      Vec3 scale = o.lossyScale();
-      if (!s->body) {
-        s->object = o.ref();
-        s->body = std::make_unique<btCollisionObject>();
-        s->body->setUserPointer(s.get());
-        s->body->setUserIndex(0);
-        if (isPlane) {
-          s->shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
-          s->body->setFriction(static_cast<GroundPlane&>(c).friction);
+      s.stamp = o.poseStamp();
+      if (!s.body) {
+        Vec3 scale = o.lossyScale();
+        s.object = o.ref();
+        s.body = std::make_unique<btCollisionObject>();
+        s.body->setUserPointer(&s);
+        s.body->setUserIndex(0);
+        if (s.isPlane) {
+          s.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+          s.body->setFriction(static_cast<GroundPlane&>(c).friction);
         } else {
           auto& box = static_cast<BoxCollider&>(c);
-          s->shape = std::make_unique<btBoxShape>(bt(absv(box.size.scaled(scale)) * 0.5f));
-          s->body->setFriction(box.friction);
+          s.shape = std::make_unique<btBoxShape>(bt(absv(box.size.scaled(scale)) * 0.5f));
+          s.body->setFriction(box.friction);
         }
-        s->body->setCollisionShape(s->shape.get());
-        s->scale = scale;
-        s->position = p + Vec3{1, 1, 1};  // forces the pose below
+        s.body->setCollisionShape(s.shape.get());
+        s.scale = scale;
+        s.position = p + Vec3{1, 1, 1};  // forces the pose below
       }
-      if (!(p == s->position) || !(q == s->rotation)) {
-        Vec3 center = isPlane ? Vec3{} : static_cast<BoxCollider&>(c).center.scaled(scale);
+      if (!(p == s.position) || !(q == s.rotation)) {
+        Vec3 center = s.isPlane ? Vec3{} : static_cast<BoxCollider&>(c).center.scaled(o.lossyScale());
         btTransform t(bt(q), bt(p + q.rotate(center)));
-        s->body->setWorldTransform(t);
-        s->position = p;
-        s->rotation = q;
-        if (s->inWorld) world.updateSingleAabb(s->body.get());
+        s.body->setWorldTransform(t);
+        s.position = p;
+        s.rotation = q;
+        if (s.inWorld) world.updateSingleAabb(s.body.get());
+        planesMoved |= s.isPlane;
       }
-      if (!s->inWorld) {
-        int group = isPlane ? kGroupGround : kGroupScenery;
-        world.addCollisionObject(s->body.get(), group, kGroupBody);
-        s->inWorld = true;
+      if (!s.inWorld) {
+        int group = s.isPlane ? kGroupGround : kGroupScenery;
+        world.addCollisionObject(s.body.get(), group, kGroupBody);
+        s.inWorld = true;
+        planesMoved |= s.isPlane;
       }
     }
+    if (planesMoved || everything) updateFloor();
   }
 
   void updateFloor() {
     float y = -std::numeric_limits<float>::infinity();
     for (auto& s : statics)
-      if (s->inWorld && dynamic_cast<GroundPlane*>(s->ref.get())) y = std::max(y, s->position.y);
+      if (s->inWorld && s->isPlane) y = std::max(y, s->position.y);
     floorY = y;
   }
 
@@ -326,6 +384,7 @@ struct PhysicsWorld::Impl {
     std::erase_if(bodies, [&](const std::unique_ptr<Body>& b) {
       if (b->ref) return false;
       if (b->inWorld) world.removeRigidBody(b->body.get());
+      dropTriggerProxy(b->triggerProxy);
       return true;
     });
     for (auto& bp : bodies) {
@@ -448,25 +507,105 @@ struct PhysicsWorld::Impl {
     return false;
   }
 
-  void findEntries(Engine& engine) {
-    std::erase_if(triggers, [](const Ref<TriggerVolume>& t) { return !t; });
-    std::set<std::pair<uint64_t, uint64_t>> now;
-    for (auto& t : triggers) {
-      TriggerVolume& volume = *t.get();
-      if (!takesPart(volume)) continue;
-      Obb box = triggerBox(volume);
-      for (auto& bp : bodies) {
-        Body& b = *bp;
-        if (!b.inWorld || !b.hasShape) continue;
-        Object* body = b.object.get();
-        if (!body || within(&volume.object(), body)) continue;
-        if (!bodyOverlaps(b, box)) continue;
-        auto pair = std::make_pair(key(volume), key(*b.ref.get()));
-        now.insert(pair);
-        if (overlapping.count(pair)) continue;
-        engine.raiseTriggerEntry(*body, volume.object());
-        for (auto& [id, listener] : listeners) listener(*body, volume.object());
+  // The world box around an oriented box, a little larger so that it holds it for certain.
+  static void boundsOf(const Obb& b, btVector3& lo, btVector3& hi) {
+    Vec3 e;
+    for (int i = 0; i < 3; ++i) {
+      float r = std::fabs(component(b.axis[0], i)) * b.half.x + std::fabs(component(b.axis[1], i)) * b.half.y +
+                std::fabs(component(b.axis[2], i)) * b.half.z;
+      (i == 0 ? e.x : i == 1 ? e.y : e.z) = r + kBoundsSlack;
+    }
+    lo = bt(b.center - e);
+    hi = bt(b.center + e);
+  }
+
+  // Trigger volumes take part, or not, as the hierarchy changes; a volume's box follows its
+  // object and its own center and size.
+  void syncTriggers() {
+    const uint64_t structure = detail::structureVersion();
+    const bool everything = structure != triggersSeen;
+    triggersSeen = structure;
+    if (everything)
+      std::erase_if(triggers, [&](const std::unique_ptr<Trigger>& t) {
+        if (t->ref) return false;
+        dropTriggerProxy(t->proxy);
+        return true;
+      });
+    for (auto& tp : triggers) {
+      Trigger& t = *tp;
+      TriggerVolume* volume = t.ref.get();
+      if (everything && !takesPart(*volume)) {
+        dropTriggerProxy(t.proxy);
+        continue;
       }
+      if (!t.proxy && !everything) continue;
+      Object& o = volume->object();
+      if (t.proxy && o.poseStamp() == t.stamp && volume->center == t.center && volume->size == t.size) continue;
+      t.stamp = o.poseStamp();
+      t.center = volume->center;
+      t.size = volume->size;
+      t.box = triggerBox(*volume);
+      btVector3 lo, hi;
+      boundsOf(t.box, lo, hi);
+      if (!t.proxy)
+        t.proxy = triggerBroadphase.createProxy(lo, hi, 0, &t, kTriggerSide, kBodySide, &dispatcher);
+      else
+        triggerBroadphase.setAabb(t.proxy, lo, hi, &dispatcher);
+    }
+  }
+
+  // After the step: every body's box among the trigger volumes, where it stands now.
+  void syncBodyBoxes() {
+    for (auto& bp : bodies) {
+      Body& b = *bp;
+      if (!b.inWorld || !b.hasShape) {
+        dropTriggerProxy(b.triggerProxy);
+        continue;
+      }
+      btVector3 lo, hi;
+      b.body->getCollisionShape()->getAabb(b.body->getWorldTransform(), lo, hi);
+      lo -= btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+      hi += btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+      if (!b.triggerProxy)
+        b.triggerProxy = triggerBroadphase.createProxy(lo, hi, 0, &b, kBodySide, kTriggerSide, &dispatcher);
+      else
+        triggerBroadphase.setAabb(b.triggerProxy, lo, hi, &dispatcher);
+    }
+    triggerBroadphase.calculateOverlappingPairs(&dispatcher);
+  }
+
+  // The pairs whose boxes touch are tested exactly, in the order of the volumes and then of the
+  // bodies (the order the entries are buffered in).
+  void findEntries(Engine& engine) {
+    syncTriggers();
+    syncBodyBoxes();
+    struct Candidate {
+      Trigger* trigger;
+      Body* body;
+    };
+    std::vector<Candidate> candidates;
+    btBroadphasePairArray& pairs = triggerBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+      btBroadphaseProxy* a = pairs[i].m_pProxy0;
+      btBroadphaseProxy* b = pairs[i].m_pProxy1;
+      if (a->m_collisionFilterGroup != kTriggerSide) std::swap(a, b);
+      candidates.push_back({static_cast<Trigger*>(a->m_clientObject), static_cast<Body*>(b->m_clientObject)});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+      return x.trigger->order != y.trigger->order ? x.trigger->order < y.trigger->order : x.body->order < y.body->order;
+    });
+    std::set<std::pair<uint64_t, uint64_t>> now;
+    for (const Candidate& c : candidates) {
+      TriggerVolume& volume = *c.trigger->ref.get();
+      Body& b = *c.body;
+      Object* body = b.object.get();
+      if (!body || within(&volume.object(), body)) continue;
+      if (!bodyOverlaps(b, c.trigger->box)) continue;
+      auto pair = std::make_pair(key(volume), key(*b.ref.get()));
+      now.insert(pair);
+      if (overlapping.count(pair)) continue;
+      engine.raiseTriggerEntry(*body, volume.object());
+      for (auto& [id, listener] : listeners) listener(*body, volume.object());
     }
     overlapping = std::move(now);
   }
@@ -493,7 +632,6 @@ void PhysicsWorld::step(float dt) {
   engine_.guard(nullptr, "physics step", [&] {
     m.runHooks(Stage::Move, dt);
     m.syncStatics();
-    m.updateFloor();
     m.syncBodies();
     m.runHooks(Stage::Forces, dt);
     m.world.stepSimulation(dt, 0, dt);
@@ -545,6 +683,73 @@ std::optional<RayHit> PhysicsWorld::raycast(const Vec3& from, const Vec3& to, in
   hit.normal = vec(cb.m_hitNormalWorld);
   hit.distance = (hit.point - from).length();
   return hit;
+}
+
+void PhysicsWorld::raycast(std::span<const Ray> rays, std::span<std::optional<RayHit>> hits, int mask,
+                           const Object* ignoreBody) const {
+  if (rays.empty()) return;
+  // What the rays' box touches in the broadphase: the bodies and colliders any ray can hit.
+  btVector3 lo = bt(rays[0].from), hi = lo;
+  for (const Ray& r : rays) {
+    lo.setMin(bt(r.from));
+    lo.setMin(bt(r.to));
+    hi.setMax(bt(r.from));
+    hi.setMax(bt(r.to));
+  }
+  struct Found : btBroadphaseAabbCallback {
+    int mask;
+    std::vector<const btDbvtProxy*> proxies;
+    bool process(const btBroadphaseProxy* proxy) override {
+      // Filtered as a ray's callback filters (its group is every group).
+      if ((proxy->m_collisionFilterGroup & mask) && (kGroupAll & proxy->m_collisionFilterMask))
+        proxies.push_back(static_cast<const btDbvtProxy*>(proxy));
+      return true;
+    }
+  } found;
+  found.mask = mask;
+  impl_->broadphase.aabbTest(lo, hi, found);
+  for (std::size_t i = 0; i < rays.size() && i < hits.size(); ++i) {
+    const btVector3 from = bt(rays[i].from), to = bt(rays[i].to);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = kGroupAll;
+    cb.m_collisionFilterMask = mask;
+    // Each ray against the broadphase boxes as Bullet's own ray test walks them.
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inv(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0], dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
+                  dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
+    unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    const btScalar lambdaMax = dir.dot(to - from);
+    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
+    for (const btDbvtProxy* proxy : found.proxies) {
+      if (cb.m_closestHitFraction == 0) break;
+      btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+      btScalar tmin = 1, lambdaMin = 0;
+      if (!btRayAabb2(from, inv, signs, bounds, tmin, lambdaMin, lambdaMax)) continue;
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (ignoreBody && o->getUserIndex() == 1 &&
+          static_cast<const Impl::Body*>(o->getUserPointer())->object.get() == ignoreBody)
+        continue;
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                      o->getWorldTransform(), cb);
+    }
+    if (!cb.hasHit()) {
+      hits[i].reset();
+      continue;
+    }
+    RayHit hit;
+    const btCollisionObject* o = cb.m_collisionObject;
+    if (o->getUserIndex() == 1) {
+      hit.object = static_cast<const Impl::Body*>(o->getUserPointer())->object.get();
+      hit.isBody = true;
+    } else {
+      hit.object = static_cast<const Impl::Static*>(o->getUserPointer())->object.get();
+    }
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = vec(cb.m_hitNormalWorld);
+    hit.distance = (hit.point - rays[i].from).length();
+    hits[i] = hit;
+  }
 }
 
 btRigidBody* PhysicsWorld::bulletBody(const RigidBody& body) const {

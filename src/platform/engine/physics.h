@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,14 @@ class PhysicsWorld {
 
   std::optional<RayHit> raycast(const Vec3& from, const Vec3& to, int mask = kGroupAll,
                                 const Object* ignoreBody = nullptr) const;
+  // Several rays that lie close together (a vehicle's look-ahead): one broadphase query for
+  // them all, then each ray against what it found. `hits` gets what each ray hit, the same as a
+  // raycast of each would give.
+  struct Ray {
+    Vec3 from, to;
+  };
+  void raycast(std::span<const Ray> rays, std::span<std::optional<RayHit>> hits, int mask = kGroupAll,
+               const Object* ignoreBody = nullptr) const;
 
   // The Bullet body of a rigid body that takes part now (null otherwise), for the vehicle package.
   btRigidBody* bulletBody(const RigidBody& body) const;

@@ -49,7 +49,16 @@ std::shared_ptr<const engine::ParsedScene> SceneLoader::parse(const engine::Scen
 }
 
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesystem::path& file) const {
-  return parseText(readFile(file, "scene file"), file.string());
+  std::string text = readFile(file, "scene file");
+  const std::string name = file.string();
+  {
+    std::lock_guard lock(readMutex_);
+    if (auto it = read_.find(name); it != read_.end() && it->second.text == text) return it->second.scene;
+  }
+  auto scene = parseText(text, name);
+  std::lock_guard lock(readMutex_);
+  read_[name] = {std::move(text), scene};
+  return scene;
 }
 
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseText(std::string_view text, const std::string& fileName) const {

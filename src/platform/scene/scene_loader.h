@@ -2,7 +2,9 @@
 // Scene files (docs/scene-format.md): the engine's scene source, and the start-up entry point
 // that loads the game's assets and scene list.
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,9 @@ class SceneLoader : public engine::SceneSource {
  public:
   explicit SceneLoader(std::shared_ptr<const AssetLibrary> assets);
 
-  // Any thread: reads and checks the entry's file. Throws SceneError.
+  // Any thread: reads and checks the entry's file. Throws SceneError. A file read again with the
+  // same text (the game scene loaded again for the next level) gives the scene read the last
+  // time: what a file reads as depends on its text alone.
   std::shared_ptr<const engine::ParsedScene> parse(const engine::SceneEntry& entry) const override;
   std::shared_ptr<const ParsedFileScene> parseFile(const std::filesystem::path& file) const;
   std::shared_ptr<const ParsedFileScene> parseText(std::string_view text, const std::string& fileName) const;
@@ -36,6 +40,12 @@ class SceneLoader : public engine::SceneSource {
 
  private:
   std::shared_ptr<const AssetLibrary> assets_;
+  struct Read {
+    std::string text;
+    std::shared_ptr<const ParsedFileScene> scene;
+  };
+  mutable std::mutex readMutex_;
+  mutable std::map<std::string, Read> read_;  // by file, the last text read and what it gave
 };
 
 // The scene list: `scenes:` entries {name, file}, files relative to the list's folder.

@@ -18,7 +18,7 @@ float wrap180(float a) {
 }  // namespace
 
 void FollowCamera::follow(float dt) {
-  VehicleController* v = object().activeInHierarchy() ? vehicleToFollow(target, vehicles) : nullptr;
+  VehicleController* v = object().activeInHierarchy() ? vehicleToFollow(target, vehicles, search_) : nullptr;
   if (!v || !v->object().activeInHierarchy() || !object().activeInHierarchy() || !enabled()) {
     following_ = false;
     return;
@@ -71,7 +71,7 @@ BodyExtent measureBody(const engine::Object& car) {
 
 void RoofRack::follow() {
   if (!object().activeInHierarchy() || !enabled()) return;
-  VehicleController* v = vehicleToFollow(target, vehicles);
+  VehicleController* v = vehicleToFollow(target, vehicles, search_);
   if (!v || !v->object().activeInHierarchy()) return;
   if (measured_ != v) {
     measured_ = v;
@@ -82,21 +82,25 @@ void RoofRack::follow() {
   object().setRotation(car.rotation());
 }
 
-VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles) {
+VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles,
+                                   VehicleSearch& search) {
   VehicleController* v = target.get();
   if (v && v->object().activeInHierarchy()) return v;
   if (!vehicles) return v;
+  const uint64_t now = engine::detail::structureVersion();
+  if (search.foundNothingAt == now) return v;
   for (auto* candidate : vehicles->getComponentsInChildren<VehicleController>())
     if (candidate->object().activeInHierarchy() && candidate->enabled()) {
       target = candidate;
       return candidate;
     }
+  search.foundNothingAt = now;
   return v;
 }
 
 void OverheadCamera::follow() {
   if (!object().activeInHierarchy() || !enabled()) return;
-  VehicleController* v = vehicleToFollow(target, vehicles);
+  VehicleController* v = vehicleToFollow(target, vehicles, search_);
   if (!v || !v->object().activeInHierarchy()) return;
   const engine::Vec3 p = v->object().position();
   const engine::Vec3 f = v->object().rotation().rotate({0, 0, 1});

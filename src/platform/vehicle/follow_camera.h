@@ -9,6 +9,11 @@
 
 namespace stopline::vehicle {
 
+// When a search for a vehicle to follow last found nothing (see vehicleToFollow below).
+struct VehicleSearch {
+  uint64_t foundNothingAt = 0;  // the structure version of the hierarchy then
+};
+
 class FollowCamera : public engine::Component {
  public:
   engine::Ref<VehicleController> target;
@@ -42,6 +47,7 @@ class FollowCamera : public engine::Component {
   engine::Vec3 last_;       // the target's position at the last update
   const VehicleController* measured_ = nullptr;
   float rear_ = 0, roof_ = 0;  // the target's rear end and roof, from its origin
+  VehicleSearch search_;
 };
 
 // The map's camera: it hangs `height` metres above its target vehicle, looking straight down,
@@ -62,6 +68,9 @@ class OverheadCamera : public engine::Component {
         .field("height", &OverheadCamera::height)
         .field("northUp", &OverheadCamera::northUp);
   }
+
+ private:
+  VehicleSearch search_;
 };
 
 // A vehicle's body from its colliders, measured from its origin: how far back its rear end
@@ -89,10 +98,13 @@ class RoofRack : public engine::Component {
  private:
   const VehicleController* measured_ = nullptr;
   float roof_ = 1;
+  VehicleSearch search_;
 };
 
 // The vehicle a camera follows: `target` while it is active; otherwise the first active
-// vehicle under `vehicles`, which becomes the target. Null when there is none.
-VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles);
+// vehicle under `vehicles`, which becomes the target. Null when there is none. A search that
+// found nothing is not made again until the hierarchy changes (`search` keeps when that was).
+VehicleController* vehicleToFollow(engine::Ref<VehicleController>& target, const engine::ObjectRef& vehicles,
+                                   VehicleSearch& search);
 
 }  // namespace stopline::vehicle

@@ -36,7 +36,7 @@ const GuideTarget* GuideArrow::point(const std::vector<engine::Ref<GuideTarget>>
     if (shape && shape->activeSelf() != on) shape->setActive(on);
     if (distance && distance->activeSelf() != on) distance->setActive(on);
   };
-  VehicleController* v = object().activeInHierarchy() && enabled() ? vehicleToFollow(target, vehicles) : nullptr;
+  VehicleController* v = object().activeInHierarchy() && enabled() ? vehicleToFollow(target, vehicles, search_) : nullptr;
   const GuideTarget* next = v && v->object().activeInHierarchy() ? nextGuideTarget(targets, v->object().position()) : nullptr;
   const auto* body = v ? v->object().getComponent<engine::RigidBody>() : nullptr;
   const float far = next ? flatDistance(next->object().position(), v->object().position()) : 0;

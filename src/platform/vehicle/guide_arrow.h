@@ -12,6 +12,7 @@
 #include "platform/engine/handles.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline::vehicle {
@@ -59,6 +60,9 @@ class GuideArrow : public engine::Component {
         .field("distance", &GuideArrow::distance)
         .field("hideWithin", &GuideArrow::hideWithin);
   }
+
+ private:
+  VehicleSearch search_;
 };
 
 // The marker of `targets` to show from `from`: the active one not yet reached with the lowest

@@ -45,7 +45,9 @@ engine::Vec3 TrafficVehicle::at(float s) const {
   return a + (b - a) * f;
 }
 
-void TrafficVehicle::drive(float dt) {
+void TrafficVehicle::drive(float dt) { drive(dt, engine::PhysicsWorld::of(object().engine())); }
+
+void TrafficVehicle::drive(float dt, engine::PhysicsWorld* physics) {
   engine::Object& o = object();
   if (!enabled() || !o.activeInHierarchy()) {
     onRoad_ = false;  // off the road: it starts again from its start
@@ -63,14 +65,20 @@ void TrafficVehicle::drive(float dt) {
   engine::Vec3 from = o.position() + fwd * (halfLength_ + 0.1f) + engine::Vec3{0, 0.8f, 0};
   float ahead = look;
   blocked_ = false;
-  if (auto* physics = engine::PhysicsWorld::of(o.engine())) {
-    for (float side : {-0.7f, 0.0f, 0.7f}) {
-      engine::Vec3 lateral = engine::Vec3{fwd.z, 0, -fwd.x} * side;
-      if (auto hit = physics->raycast(from + lateral, from + lateral + fwd * look, engine::kGroupBody, &o)) {
+  if (physics) {
+    engine::PhysicsWorld::Ray rays[3];
+    std::optional<engine::RayHit> hits[3];
+    const float sides[3] = {-0.7f, 0.0f, 0.7f};
+    for (int i = 0; i < 3; ++i) {
+      engine::Vec3 lateral = engine::Vec3{fwd.z, 0, -fwd.x} * sides[i];
+      rays[i] = {from + lateral, from + lateral + fwd * look};
+    }
+    physics->raycast(rays, hits, engine::kGroupBody, &o);
+    for (const auto& hit : hits)
+      if (hit) {
         ahead = std::min(ahead, hit->distance);
         blocked_ = true;
       }
-    }
   }
   float room = std::max(0.0f, ahead - gap);
   float allowed = blocked_ ? std::sqrt(2 * kBrake * room) : speed;

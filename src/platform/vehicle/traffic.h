@@ -9,6 +9,10 @@
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 
+namespace stopline::engine {
+class PhysicsWorld;
+}
+
 namespace stopline::vehicle {
 
 class TrafficVehicle : public engine::Component {
@@ -25,6 +29,7 @@ class TrafficVehicle : public engine::Component {
 
   // One fixed step: look ahead, then move along the loop.
   void drive(float dt);
+  void drive(float dt, engine::PhysicsWorld* physics);
 
   static void describe(engine::TypeBuilder<TrafficVehicle>& t) {
     t.field("route", &TrafficVehicle::route)

@@ -81,7 +81,8 @@ class VehicleSystem {
   }
 
   void moveTraffic(float dt) {
-    for (auto& t : live(traffic_)) engine_.guard(t.get(), "traffic", [&] { t->drive(dt); });
+    auto* physics = engine::PhysicsWorld::of(engine_);
+    for (auto& t : live(traffic_)) engine_.guard(t.get(), "traffic", [&] { t->drive(dt, physics); });
   }
 
   void applyForces(float dt) {

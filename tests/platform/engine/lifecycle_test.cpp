@@ -391,7 +391,7 @@ TEST_F(LifecycleTest, ReparentingChangesActivityAndKeepsTheWorldPose) {
   item.setParent(&hidden);
   EXPECT_THAT(journal.take(), ElementsAre("Item.deactivate"));
   EXPECT_NEAR(item.position().x, 1, 1e-5);
-  EXPECT_NEAR(item.localPosition.x, -4, 1e-5);
+  EXPECT_NEAR(item.localPosition->x, -4, 1e-5);
   item.setParent(nullptr);
   EXPECT_THAT(journal.take(), ElementsAre("Item.activate"));
   EXPECT_EQ(item.path(), "Item");

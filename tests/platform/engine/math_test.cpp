@@ -1,7 +1,10 @@
 // Rotations as the scene writes them (Euler angles in degrees, y the heading) and the world
 // pose of nested objects.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
@@ -126,7 +129,7 @@ TEST_F(TransformTest, AChildsWorldPoseFollowsItsParents) {
   EXPECT_TRUE(near(handle.position(), {0, 5, 0}));
   handle.setRotation(Quat::fromEuler({0, 30, 0}));
   EXPECT_TRUE(sameAngle(handle.eulerAngles().y, 30));
-  EXPECT_TRUE(sameAngle(handle.localRotation.toEuler().y, 210));
+  EXPECT_TRUE(sameAngle(handle.localRotation->toEuler().y, 210));
 
   // Turning the bus carries its children along.
   bus.setEulerAngles({0, 0, 0});
@@ -151,6 +154,108 @@ TEST_F(TransformTest, MovingUnderAnotherParentKeepsTheWorldPose) {
   EXPECT_TRUE(sameAngle(item.eulerAngles().y, heading));
   item.setParent(&item);  // never under itself
   EXPECT_EQ(item.parent(), &b);
+}
+
+
+// The world pose walked up the local poses afresh, to hold the kept one against.
+struct Fresh {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale{1, 1, 1};
+};
+Fresh freshWorld(const Object& o) {
+  Quat lr = o.localRotation;
+  if (!o.parent()) return {o.localPosition, lr, o.localScale};
+  Fresh p = freshWorld(*o.parent());
+  Vec3 local = o.localPosition;
+  return {p.position + p.rotation.rotate(local.scaled(p.scale)), (p.rotation * lr).normalized(),
+          p.scale.scaled(o.localScale)};
+}
+
+TEST_F(TransformTest, AKeptWorldPoseIsComputedAgainAfterEveryChangeOnTheWayUp) {
+  // Town > Depot > Bus > Door > Handle, and a Yard beside the town.
+  Object& town = make("Town");
+  Object& depot = make("Depot", town);
+  Object& bus = make("Bus", depot);
+  Object& door = make("Door", bus);
+  Object& handle = make("Handle", door);
+  Object& yard = make("Yard");
+  town.localPosition = {100, 0, 0};
+  depot.setEulerAngles({0, 30, 0});
+  bus.localPosition = {5, 0, 2};
+  door.localPosition = {1, 1, 0};
+  handle.localPosition = {0, 0, 0.5f};
+  yard.localPosition = {-50, 0, 20};
+  yard.setEulerAngles({0, -90, 0});
+  std::vector<Object*> all{&town, &depot, &bus, &door, &handle, &yard};
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::vector<Object*> moved;  // whose stamps move on
+  };
+  const std::vector<Change> changes = {
+      {"the root's position", [&] { town.localPosition = {90, 0, 10}; }, {&town, &depot, &bus, &door, &handle}},
+      {"a middle object's rotation", [&] { bus.localRotation = Quat::fromEuler({0, 45, 0}); }, {&bus, &door, &handle}},
+      {"a middle object's scale", [&] { depot.localScale = {2, 1, 2}; }, {&depot, &bus, &door, &handle}},
+      {"a world placement", [&] { door.setPosition({0, 3, 0}); }, {&door, &handle}},
+      {"a world turn", [&] { bus.setRotation(Quat::fromEuler({0, 10, 0})); }, {&bus, &door, &handle}},
+      {"a copy of another's pose", [&] { door.localRotation = yard.localRotation; }, {&door, &handle}},
+      {"the leaf alone", [&] { handle.localPosition = {0, 1, 0}; }, {&handle}},
+      {"a move under another parent", [&] { bus.setParent(&yard); }, {&bus, &door, &handle}},
+      {"the new parent's turn", [&] { yard.setEulerAngles({0, 180, 0}); }, {&yard, &bus, &door, &handle}},
+      {"the old parent's turn", [&] { depot.setEulerAngles({0, 0, 0}); }, {&depot}},
+      {"a move to the roots", [&] { door.setParent(nullptr); }, {&door, &handle}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (Object* o : all) o->position();  // every pose kept before the change
+    std::vector<uint32_t> stamps;
+    for (Object* o : all) stamps.push_back(o->poseStamp());
+    c.apply();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      Object& o = *all[i];
+      SCOPED_TRACE(o.name());
+      Fresh f = freshWorld(o);
+      EXPECT_TRUE(near(o.position(), f.position));
+      EXPECT_TRUE(near(o.lossyScale(), f.scale));
+      EXPECT_NEAR(std::fabs(o.rotation().w * f.rotation.w + o.rotation().x * f.rotation.x +
+                            o.rotation().y * f.rotation.y + o.rotation().z * f.rotation.z),
+                  1, 1e-5);
+      bool moved = std::find(c.moved.begin(), c.moved.end(), &o) != c.moved.end();
+      EXPECT_EQ(o.poseStamp() != stamps[i], moved);
+    }
+  }
+}
+
+TEST_F(TransformTest, ActiveInTheHierarchyFollowsEveryChangeOnTheWayUp) {
+  Object& level = make("Level");
+  Object& group = make("Group", level);
+  Object& car = make("Car", group);
+  Object& shelf = make("Shelf");
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    bool carActive;
+  };
+  const std::vector<Step> steps = {
+      {"all on", [] {}, true},
+      {"the root off", [&] { level.setActive(false); }, false},
+      {"the group off too", [&] { group.setActive(false); }, false},
+      {"the root on, the group still off", [&] { level.setActive(true); }, false},
+      {"the group on", [&] { group.setActive(true); }, true},
+      {"under a switched-off parent", [&] { shelf.setActive(false); car.setParent(&shelf); }, false},
+      {"that parent on", [&] { shelf.setActive(true); }, true},
+      {"itself off", [&] { car.setActive(false); }, false},
+      {"back under the group, still off itself", [&] { car.setParent(&group); }, false},
+      {"itself on", [&] { car.setActive(true); }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    car.activeInHierarchy();  // the answer kept before the change
+    s.apply();
+    EXPECT_EQ(car.activeInHierarchy(), s.carActive);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/animation.h"
 #include "platform/engine/engine.h"
@@ -147,6 +150,92 @@ TEST_F(PhysicsTest, APlacedBodyEntersOnTheNextStepAndStayingInsideFiresNothingMo
   EXPECT_EQ(entries("Bay"), 0);
 }
 
+TEST_F(PhysicsTest, AVolumeThatMovesOrGrowsOntoAStandingBodyReportsItsEntry) {
+  struct Case {
+    const char* what;
+    std::function<void(Object& bay, Object& holder)> change;
+  };
+  const std::vector<Case> cases = {
+      {"placed there", [](Object& bay, Object&) { bay.setPosition({0, 1, 0}); }},
+      {"carried by its parent", [](Object&, Object& holder) { holder.localPosition = {-20, 0, 0}; }},
+      {"grown over it", [](Object& bay, Object&) { bay.getComponent<engine::TriggerVolume>()->size = {44, 2, 6}; }},
+      {"its centre moved onto it", [](Object& bay, Object&) { bay.getComponent<engine::TriggerVolume>()->center = {-20, 0, 0}; }},
+  };
+  Object& box = crate("Crate", {0, 1, 0});
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& holder = make("Holder" + std::to_string(i));
+    Object& bay = make("Bay" + std::to_string(i++), holder);
+    bay.localPosition = {20, 1, 0};
+    bay.addComponent<engine::TriggerVolume>().size = {4, 2, 4};
+    record(bay);
+    enter(holder);
+    seconds(0.5);
+    EXPECT_EQ(entries(bay.name()), 0);
+    c.change(bay, holder);
+    frame();
+    EXPECT_EQ(entries(bay.name()), 1);
+    holder.setActive(false);
+  }
+  (void)box;
+}
+
+TEST_F(PhysicsTest, EntriesOfOneStepComeInTheOrderTheVolumesWereMade) {
+  for (const char* name : {"Third", "First", "Second"}) marker(name, {0, 1, 30}, {6, 2, 6});
+  Object& box = crate("Crate", {0, 1, 0});
+  frame();
+  journal.take();
+  box.setPosition({0, 1, 30});
+  frame();
+  auto lines = journal.take();
+  std::erase_if(lines, [](const std::string& l) { return l.find(".trigger") == std::string::npos; });
+  EXPECT_THAT(lines, ElementsAre("Third.trigger(Crate)", "First.trigger(Crate)", "Second.trigger(Crate)"));
+}
+
+TEST_F(PhysicsTest, RaysCastTogetherHitWhatEachRayCastAloneHits) {
+  crate("Near", {0, 1, 6});
+  crate("Far", {1.5f, 1, 14});
+  Object& self = crate("Self", {0, 1, 0});
+  Object& wall = make("Wall");
+  wall.localPosition = {-3, 1, 10};
+  wall.addComponent<engine::BoxCollider>().size = {1, 2, 8};
+  enter(wall);
+  frames(2);
+  using Ray = engine::PhysicsWorld::Ray;
+  struct Fan {
+    const char* what;
+    std::vector<Ray> rays;
+    int mask;
+    const Object* ignore;
+  };
+  const std::vector<Fan> fans = {
+      {"ahead, three lanes", {{{-0.7f, 1, 1.2f}, {-0.7f, 1, 20}}, {{0, 1, 1.2f}, {0, 1, 20}}, {{1.5f, 1, 1.2f}, {1.5f, 1, 20}}},
+       engine::kGroupBody, nullptr},
+      {"from inside itself", {{{0, 1, 0}, {0, 1, 20}}, {{0.5f, 1, 0}, {0.5f, 1, 20}}}, engine::kGroupBody, &self},
+      {"scenery too", {{{0, 1, 10}, {-9, 1, 10}}, {{0, 1, 3}, {-9, 1, 3}}, {{0, 3, 10}, {-9, 3, 10}}}, engine::kGroupAll,
+       nullptr},
+      {"bodies only past a wall", {{{0, 1, 10}, {-9, 1, 10}}}, engine::kGroupBody, nullptr},
+      {"down to the ground", {{{5, 5, 5}, {5, -1, 5}}, {{0, 5, 6}, {0, -1, 6}}}, engine::kGroupAll, nullptr},
+  };
+  int hitsSeen = 0;
+  for (const Fan& f : fans) {
+    SCOPED_TRACE(f.what);
+    std::vector<std::optional<engine::RayHit>> together(f.rays.size());
+    world->raycast(f.rays, together, f.mask, f.ignore);
+    for (std::size_t i = 0; i < f.rays.size(); ++i) {
+      auto alone = world->raycast(f.rays[i].from, f.rays[i].to, f.mask, f.ignore);
+      ASSERT_EQ(together[i].has_value(), alone.has_value()) << "ray " << i;
+      if (!alone) continue;
+      ++hitsSeen;
+      EXPECT_EQ(together[i]->object, alone->object) << "ray " << i;
+      EXPECT_EQ(together[i]->distance, alone->distance) << "ray " << i;
+      EXPECT_EQ(together[i]->isBody, alone->isBody) << "ray " << i;
+    }
+  }
+  EXPECT_GE(hitsSeen, 8);
+}
+
 TEST_F(PhysicsTest, AnInactiveOrDisabledVolumeFiresNothingAndFiresAgainWhenSwitchedBackOn) {
   Object& bay = marker("Bay", {0, 1, 0}, {6, 2, 6});
   auto& volume = *bay.getComponent<engine::TriggerVolume>();
@@ -243,19 +332,19 @@ class AnimationTest : public PhysicsTest {
 
 TEST_F(AnimationTest, PlaysFromItsStartStopsWhenDisabledAndRestartsWhenSwitchedOffAndOnAtOnce) {
   seconds(0.5);
-  EXPECT_NEAR(door->localPosition.x, 1, 0.05f);
+  EXPECT_NEAR(door->localPosition->x, 1, 0.05f);
   seconds(1);
-  EXPECT_NEAR(door->localPosition.x, 2, 1e-4f);  // held at its end
+  EXPECT_NEAR(door->localPosition->x, 2, 1e-4f);  // held at its end
   EXPECT_NEAR(door->eulerAngles().y, 90, 0.01f);
   anim->setEnabled(false);
   anim->setEnabled(true);  // at once: from the start again
   frame();
-  EXPECT_LT(door->localPosition.x, 0.1f);
+  EXPECT_LT(door->localPosition->x, 0.1f);
   seconds(0.5);
   anim->setEnabled(false);
-  const float stoppedAt = door->localPosition.x;
+  const float stoppedAt = door->localPosition->x;
   seconds(1);
-  EXPECT_EQ(door->localPosition.x, stoppedAt);
+  EXPECT_EQ(door->localPosition->x, stoppedAt);
 }
 
 TEST_F(AnimationTest, SwitchingItsObjectOnPlaysItFromTheStartAndTimeScaleZeroFreezesIt) {
@@ -263,11 +352,11 @@ TEST_F(AnimationTest, SwitchingItsObjectOnPlaysItFromTheStartAndTimeScaleZeroFre
   door->setActive(false);
   door->setActive(true);
   frame();
-  EXPECT_LT(door->localPosition.x, 0.1f);
+  EXPECT_LT(door->localPosition->x, 0.1f);
   eng().time().timeScale = 0;
-  const float at = door->localPosition.x;
+  const float at = door->localPosition->x;
   seconds(1);
-  EXPECT_EQ(door->localPosition.x, at);
+  EXPECT_EQ(door->localPosition->x, at);
 }
 
 TEST_F(AnimationTest, AnAnimatedColliderMovesTheSceneryWithIt) {

@@ -1,5 +1,7 @@
 // Scene files bound into live objects: every field kind, references, templates and copies,
 // button and slider bindings, data assets and textures, and background loads.
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -384,6 +386,24 @@ TEST_F(SceneFiles, TheColourWheelIsReadablePixelByPixel) {
   EXPECT_EQ(wheel->getPixel(0, 0), (Colour{0, 0, 0, 0}));       // outside the circle
   EXPECT_EQ(wheel->getPixel(300, 128), wheel->getPixel(255, 128));  // clamped
   EXPECT_EQ(wheel->getPixel(256, 256), wheel->getPixel(255, 255));
+}
+
+TEST_F(SceneFiles, AFileReadAgainUnchangedIsNotParsedAgainAndAChangedOneIs) {
+  const auto file = std::filesystem::path(::testing::TempDir()) / "stopline_reread_scene.yaml";
+  auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  write("objects:\n  - name: Stop\n    tag: busstop\n");
+  auto first = assets.loader->parseFile(file);
+  EXPECT_EQ(assets.loader->parseFile(file), first);  // the same reading
+  write("objects:\n  - name: Stop\n    tag: finish\n");
+  auto changed = assets.loader->parseFile(file);
+  EXPECT_NE(changed, first);
+  assets.loader->instantiate(*changed, engine());
+  ASSERT_EQ(engine().roots().size(), 1u);
+  EXPECT_EQ(engine().roots()[0]->tag(), "finish");
+  write("objects:\n  - name: Stop\n    tagg: finish\n");
+  EXPECT_THROW(assets.loader->parseFile(file), scene::SceneError);  // a mistake is never kept
+  EXPECT_THROW(assets.loader->parseFile(file), scene::SceneError);
+  std::filesystem::remove(file);
 }
 
 // Records where the engine asks for each step of a load.

@@ -254,6 +254,18 @@ TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParen
   EXPECT_EQ(follow.target.get(), &vehicleAt("Vehicles/Bus"));
   EXPECT_LT((followObject.position() - find("Vehicles/Bus").position()).length(), 30);
   EXPECT_NEAR(mapObject.position().x, find("Vehicles/Bus").position().x, 0.01);
+
+  // None in play for a while, then the taxi again: they find it the frame it comes back.
+  find("Vehicles/Bus").setActive(false);
+  session->frame(kDt);
+  session->frame(kDt);
+  const Vec3 mapWas = mapObject.position();
+  session->frame(kDt);
+  EXPECT_EQ(mapObject.position(), mapWas);  // nothing to follow: it stays
+  taxi.setActive(true);
+  session->frame(kDt);
+  EXPECT_EQ(follow.target.get(), &vehicleAt("Vehicles/Taxi"));
+  EXPECT_NEAR(mapObject.position().x, taxi.position().x, 0.01);
 }
 
 // The HUD's guide arrow: the lowest order first, turned to the marker's bearing, hidden while
