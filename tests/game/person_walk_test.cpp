@@ -46,7 +46,7 @@ objects:
   engine::Object& find(const char* path) { return *engine::engine().findByPath(path); }
   // The limb's swing about x, in degrees (forward positive).
   float swingOf(const char* path) {
-    const engine::Vec3 down = find(path).localRotation.rotate({0, -1, 0});
+    const engine::Vec3 down = find(path).localRotation->rotate({0, -1, 0});
     return std::atan2(down.z, -down.y) * 57.29578f;
   }
   fs::path file;

@@ -172,7 +172,7 @@ TEST(BinaryTest, WithoutADisplayTheCommandLineComesFirstAndASceneIsPlayedOnItsOw
   }
   Ran windowOnly = runBinary("--width 800");
   EXPECT_EQ(windowOnly.exitCode, 2);
-  EXPECT_EQ(windowOnly.err, "stopline: --width, --height and --fullscreen are for the window, and no display (the "
+  EXPECT_EQ(windowOnly.err, "stopline: --width, --height, --fullscreen and --quality are for the window, and no display (the "
                             "window needs DISPLAY or WAYLAND_DISPLAY)\n");
 
   const fs::path town = fs::path(STOPLINE_ASSETS_DIR).parent_path() / "tests" / "fixtures" / "drive_loop.yaml";

@@ -25,9 +25,10 @@ using engine::Object;
 // The first bus route's start: the autopilot to the objective and on to the first stop, held
 // there, then steered by hand through the traffic.
 constexpr const char* kDrive = R"(name: the first bus route, twice
+ads: {fill: false}
+prefs: {privacy: 1}
 steps:
   - until: {scene: MainMenu, within: 10}
-  - ad: close
   - press: UIManager.SelectACarOn
   - press: UIManager.BusSelectionOn
   - press: BusDataAssetChanger.SelectBus

@@ -192,7 +192,7 @@ TEST_F(TownTest, TheLampsShowBrakingReversingTurningAndAHold) {
   for (int i = 0; i < 60; ++i) {
     session->frame(kDt);
     seen = seen || find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf();
-    furthest = std::max(furthest, (door.localPosition - shut).length());
+    furthest = std::max(furthest, (door.localPosition.value() - shut).length());
     together = together && find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf() ==
                                find("Bus/Model/Body/Lamps/IndicatorRight").activeSelf();
   }
@@ -200,7 +200,7 @@ TEST_F(TownTest, TheLampsShowBrakingReversingTurningAndAHold) {
   EXPECT_TRUE(together);
   EXPECT_GT(furthest, 0.8f);
   seconds(4);
-  EXPECT_LT((door.localPosition - shut).length(), 0.01f);
+  EXPECT_LT((door.localPosition.value() - shut).length(), 0.01f);
 }
 
 TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
