@@ -13,6 +13,7 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/hit_feedback.h"
 
 namespace stopline {
 
@@ -182,6 +183,7 @@ void GameLevelsManager::carParkingLevelEnd(engine::Object& marker) {
 // Each obstacle costs one life, once: it turns red and loses its tag.
 void GameLevelsManager::parkingCollision(engine::Object& marker) {
   tintRed(marker);
+  vehicle::feelHit(engine(), marker);
   marker.setTag("Untagged");
   auto& prefs = engine().prefs();
   engine::log::infof("{}", prefs.getInt("lifeline"));

@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kDegrees = engine::kDegreesPerRadian;
+constexpr float kRollingResistance = 0.7f;   // m/s² of braking when coasting (the body's drag adds to it)
+constexpr float kEngineBraking = 0.4f;       // m/s² more at kEngineBrakingFull and over
+constexpr float kEngineBrakingFull = 50 / 3.6f;
 
 btVector3 bt(const engine::Vec3& v) { return {v.x, v.y, v.z}; }
 engine::Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -195,7 +198,12 @@ void VehicleController::step(float dt, const DriverInput& player) {
       if (v > 0.5f) brake = std::max(brake, fullBrake * in.brake);
       else if (-v < back) engineForce -= fullDrive * 0.7f * in.brake;  // at a standstill: reverse
     }
-    if (in.throttle <= 0 && in.brake <= 0) brake = mass * 0.8f * dt / n;  // engine braking and rolling resistance
+    if (in.throttle <= 0 && in.brake <= 0) {
+      // Off the pedals: rolling resistance, and the engine's braking, which grows with the
+      // revs (about 1.7 m/s² in all from 50 km/h, gentler at a crawl).
+      const float coast = kRollingResistance + kEngineBraking * std::clamp(std::fabs(v) / kEngineBrakingFull, 0.0f, 1.0f);
+      brake = mass * coast * dt / n;
+    }
   }
   // Steering: quicker at a standstill, gentler at speed.
   float limit = maxSteerAngle * std::clamp(1.0f - std::fabs(v) / (top * 1.4f), 0.3f, 1.0f);

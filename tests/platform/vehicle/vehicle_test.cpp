@@ -24,6 +24,7 @@
 #include "platform/vehicle/guide_arrow.h"
 #include "platform/vehicle/road_graph.h"
 #include "platform/vehicle/traffic.h"
+#include "platform/vehicle/vehicle_package.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline::test {
@@ -144,6 +145,22 @@ TEST_F(TownTest, TheWheelsTurnAndTheFrontOnesSteer) {
   EXPECT_FALSE(rear.localRotation == before);  // rolling
 }
 
+// Off the pedals from 50 km/h a car slows at about 1.5 to 2 m/s² (the engine's braking and
+// the rolling resistance), and less at a crawl.
+TEST_F(TownTest, CoastingFromFiftySlowsAtAboutOneAndAHalfToTwoMetresASecondSquared) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  hold(taxi, {1, 0, 0, false});
+  for (int i = 0; i < 300 && taxi.speed() < 52; ++i) session->frame(kDt);
+  ASSERT_GE(taxi.speed(), 52);
+  hold(taxi, {0, 0, 0, false});
+  while (taxi.speed() > 50) session->frame(kDt);
+  const float from = taxi.speed();
+  seconds(1);
+  const float slowing = (from - taxi.speed()) / 3.6f;
+  EXPECT_GT(slowing, 1.5f);
+  EXPECT_LT(slowing, 2.0f);
+}
+
 TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   VehicleController& bus = vehicleAt("Bus");
   hold(bus, {1, 0, 0.4f, false});
@@ -162,6 +179,72 @@ TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   bus.object().setPosition({27.5f, 0, 30});  // placed far away: the camera is there at once
   session->frame(kDt);
   EXPECT_LT((cam.position() - bus.object().position()).length(), 30);
+}
+
+// The player's views: the C key (once per press) and the camera button step chase, high,
+// top-down, cab and back to chase; a camera not marked for the player's views keeps chasing;
+// a bump shakes the view and dies away.
+TEST_F(TownTest, TheCameraKeyAndButtonStepThroughTheDrivingViews) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& cam = find("FollowCam");
+  auto& follow = *cam.getComponent<vehicle::FollowCamera>();
+  follow.playerViews = true;
+  const Vec3 fwd = bus.forward();
+  auto behind = [&] {  // metres the camera is behind the bus's origin, along its heading
+    Vec3 d = bus.object().position() - cam.position();
+    return d.x * fwd.x + d.z * fwd.z;
+  };
+  auto above = [&] { return cam.position().y - bus.object().position().y; };
+  auto looks = [&] { return cam.rotation().rotate({0, 0, 1}); };
+  seconds(1);
+  ASSERT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Chase);
+  const float chaseBehind = behind(), chaseAbove = above();
+
+  auto pressC = [&] {
+    eng().input().keys.insert("c");
+    seconds(0.2);  // held over several frames: one step
+    eng().input().keys.erase("c");
+    seconds(1.5);
+  };
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::High);
+  EXPECT_GT(behind(), chaseBehind + 4);  // the bus is 12 m long: well further back...
+  EXPECT_GT(above(), chaseAbove + 3);    // ...and higher
+
+  Object& button = eng().createObject("ViewButton");
+  auto& sw = button.addComponent<vehicle::CameraSwitch>();
+  eng().enterWorld(button);
+  sw.Next();
+  seconds(0.5);
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::TopDown);
+  EXPECT_NEAR(behind(), 0, 0.5);
+  EXPECT_GT(above(), 15);
+  EXPECT_GT(looks().dot({0, -1, 0}), 0.999f);  // straight down
+
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Cab);
+  EXPECT_LT(behind(), -4);  // at the front of the bus
+  EXPECT_LT(above(), 3.5f);
+  EXPECT_GT(looks().dot(fwd), 0.99f);  // down the road
+
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Chase);
+  EXPECT_NEAR(behind(), chaseBehind, 0.3);
+
+  // A camera that is not the player's stays in the chase view whatever the choice.
+  follow.playerViews = false;
+  sw.Next();
+  seconds(0.5);
+  EXPECT_NEAR(behind(), chaseBehind, 0.3);
+
+  // A hit: the view shakes, then settles where it was.
+  const Vec3 still = cam.position();
+  vehicle::bumpCameras(eng(), 0.3f);
+  session->frame(kDt);
+  EXPECT_GT((cam.position() - still).length(), 0.02f);
+  seconds(1.5);
+  EXPECT_NEAR((cam.position() - still).length(), 0, 0.02);
+  EXPECT_EQ(follow.shake(), 0);
 }
 
 TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParent) {
@@ -362,6 +445,78 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   touches.clear();
   seconds(0.5);
   EXPECT_EQ(wheel.angle(), 0);
+
+  // The keys steer and the wheel on screen shows it; let go, it comes back without steering.
+  eng().input().keys.insert("left");
+  seconds(1);
+  EXPECT_NEAR(wheel.angle(), -wheel.maxAngle, 1);
+  EXPECT_EQ(bus.input().steer, -1);
+  eng().input().keys.erase("left");
+  session->frame(kDt);
+  EXPECT_LT(wheel.angle(), -wheel.maxAngle / 2);  // springing back...
+  EXPECT_EQ(bus.input().steer, 0);                // ...but the keys' steering ends at once
+  seconds(1);
+  EXPECT_EQ(wheel.angle(), 0);
+}
+
+// The speedometer: whole km/h and D going forwards; R going backwards, or at a standstill with
+// the brake held (which reverses).
+TEST_F(TownTest, TheSpeedometerShowsKilometresAnHourAndTheGear) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& dial = eng().createObject("Dial");
+  Object& speed = eng().createObject("Speed", &dial);
+  auto& speedText = speed.addComponent<engine::Text>();
+  Object& gear = eng().createObject("Gear", &dial);
+  auto& gearText = gear.addComponent<engine::Text>();
+  auto& meter = dial.addComponent<vehicle::Speedometer>();
+  meter.target = &bus;
+  meter.speed = speed;
+  meter.gear = gear;
+  eng().enterWorld(dial);
+  hold(bus, {1, 0, 0, false});
+  seconds(3);
+  EXPECT_EQ(speedText.text, std::to_string(static_cast<int>(std::lround(bus.speed()))));
+  EXPECT_GT(std::stoi(speedText.text), 5);
+  EXPECT_EQ(gearText.text, "D");
+  hold(bus, {0, 1, 0, false});
+  seconds(2.5);  // stopped, then backing (the fixture's town has room for a few metres)
+  EXPECT_LT(bus.speed(), -1);
+  EXPECT_EQ(gearText.text, "R");
+  EXPECT_EQ(speedText.text, std::to_string(static_cast<int>(std::lround(-bus.speed()))));
+}
+
+// Keys on buttons: a press clicks once (held, it does not repeat); a key already down when the
+// button appears does nothing; a button that cannot be clicked ignores it.
+TEST_F(TownTest, AKeyPressesItsButtonOncePerPress) {
+  Object& o = eng().createObject("PauseButton");
+  auto& button = o.addComponent<engine::Button>();
+  // What the button does: steps the camera view, so the clicks can be counted.
+  auto& sw = o.addComponent<vehicle::CameraSwitch>();
+  button.onClick.bindings.push_back({engine::Ref<engine::Component>(&sw), "Next", {}});
+  auto clicks = [&] { return static_cast<int>(vehicle::cameraView(eng())); };
+  auto& key = o.addComponent<vehicle::KeyButton>();
+  key.key = "escape";
+  key.otherKey = "p";
+  eng().input().keys.insert("p");
+  eng().enterWorld(o);
+  seconds(0.2);
+  EXPECT_EQ(clicks(), 0);  // down before the button was there
+  eng().input().keys.erase("p");
+  session->frame(kDt);
+  eng().input().keys.insert("escape");
+  seconds(0.3);
+  EXPECT_EQ(clicks(), 1);
+  eng().input().keys.erase("escape");
+  session->frame(kDt);
+  eng().input().keys.insert("p");
+  session->frame(kDt);
+  EXPECT_EQ(clicks(), 2);
+  eng().input().keys.erase("p");
+  session->frame(kDt);
+  button.interactable = false;
+  eng().input().keys.insert("escape");
+  session->frame(kDt);
+  EXPECT_EQ(clicks(), 2);
 }
 
 TEST_F(TownTest, TrafficStopsBehindTheStandingBusAndGoesOnWhenTheWayIsClear) {
