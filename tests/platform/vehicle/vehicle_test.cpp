@@ -13,6 +13,7 @@
 
 #include "app/headless/boot.h"
 #include "app/headless/runner.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -22,6 +23,7 @@
 #include "platform/vehicle/driving_controls.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/guide_arrow.h"
+#include "platform/vehicle/hit_feedback.h"
 #include "platform/vehicle/road_graph.h"
 #include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_package.h"
@@ -245,6 +247,49 @@ TEST_F(TownTest, TheCameraKeyAndButtonStepThroughTheDrivingViews) {
   seconds(1.5);
   EXPECT_NEAR((cam.position() - still).length(), 0, 0.02);
   EXPECT_EQ(follow.shake(), 0);
+}
+
+// A hit: the view jolts, the nearest vehicle knocks (a "hit" one-shot on its engine's
+// source) and a cone falls on its side away from it, out of the way; a second touch of the
+// same cone does not knock it again. An obstacle that is not knockable stays where it is.
+TEST_F(TownTest, AHitJoltsTheViewKnocksAndTipsAConeOver) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& engineNoise = eng().createObject("Engine", &bus.object());
+  auto& hum = engineNoise.addComponent<engine::AudioSource>();
+  hum.clip = "engine";
+  bus.engineSound = &hum;
+  eng().enterWorld(engineNoise);
+  const Vec3 ahead = bus.object().position() + bus.forward() * 8 + Vec3{0, 0.225f, 0};
+  Object& cone = eng().createObject("Cone");
+  cone.setPosition(ahead);
+  cone.localScale = {0.5f, 0.45f, 0.5f};
+  auto& collider = cone.addComponent<engine::BoxCollider>();
+  auto& knock = cone.addComponent<vehicle::Knockable>();
+  Object& wall = eng().createObject("Wall");
+  wall.setPosition(ahead + Vec3{0, 0, 30});
+  eng().enterWorld(cone);
+  eng().enterWorld(wall);
+  session->frame(kDt);
+  auto& follow = *find("FollowCam").getComponent<vehicle::FollowCamera>();
+  const uint64_t shots = eng().audio().oneShotCount();
+
+  vehicle::feelHit(eng(), cone);
+  EXPECT_GT(follow.shake(), 0.1f);
+  ASSERT_EQ(eng().audio().oneShotCount(), shots + 1);
+  EXPECT_EQ(eng().audio().recentOneShots().back().clip, "hit");
+  EXPECT_TRUE(knock.knockedOver());
+  EXPECT_FALSE(collider.enabled());
+  EXPECT_NEAR(cone.position().y, ahead.y - 0.225f + knock.lyingHeight, 1e-4);
+  const Vec3 axis = cone.rotation().rotate({0, 1, 0});  // the cone's own axis now lies flat...
+  EXPECT_NEAR(axis.y, 0, 1e-3);
+  EXPECT_GT(std::fabs(axis.dot(bus.forward())), 0.99f);  // ...along the way the bus came
+
+  vehicle::feelHit(eng(), cone);
+  EXPECT_NEAR(cone.position().y, ahead.y - 0.225f + knock.lyingHeight, 1e-4);
+  const Vec3 wallAt = wall.position();
+  vehicle::feelHit(eng(), wall);
+  EXPECT_EQ(wall.position().x, wallAt.x);
+  EXPECT_EQ(eng().audio().oneShotCount(), shots + 3);
 }
 
 TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParent) {
