@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
 #include "platform/engine/engine.h"
@@ -19,6 +21,7 @@ const LevelHandlerKind CarParkingLvlsHandler::Kind{"nextbuttonparking", true, tr
 engine::Ref<BusDrivingLevelManager> BusDrivingLevelManager::Instance;
 
 void ModeLevelHandler::onFirstFrame() {
+  startedAt_ = engine().time().time;
   if (kind_.parking) LifeLine->setActive(true);
   const long long stored = engine().prefs().getInt(kind_.currentLevelKey);
   // After the mode's last level is won the key points one past it: that last level is played
@@ -74,6 +77,24 @@ void ModeLevelHandler::Replay() {
   prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
 }
 
+double ModeLevelHandler::playTime() const { return started() ? engine().time().time - startedAt_ : 0; }
+
+void WinSummary::onActivate() {
+  auto* t = text.get();
+  if (!t) return;
+  const ModeLevelHandler* h = handler ? handler->getComponent<ModeLevelHandler>() : nullptr;
+  std::string line = fmt::format("+{} coins", coins);
+  if (h && h->kind().parking) {
+    const long long lives = engine().prefs().getInt("lifeline");
+    line += fmt::format("   {} {} left", lives, lives == 1 ? "life" : "lives");
+  }
+  if (h) {
+    const long long seconds = static_cast<long long>(h->playTime());
+    line += fmt::format("   {}:{:02}", seconds / 60, seconds % 60);
+  }
+  t->text = line;
+}
+
 void BusDrivingLevelManager::BackButton() { engine().loadScene("Main Menu"); }
 void BusDrivingLevelManager::LastLevel() { engine().loadScene("Main Menu"); }
 
@@ -81,5 +102,6 @@ STOPLINE_REGISTER_SCRIPT(BusDrivingLevelManager)
 STOPLINE_REGISTER_SCRIPT(BusParkingLvlHandler)
 STOPLINE_REGISTER_SCRIPT(CarDrivingLvlsHandler)
 STOPLINE_REGISTER_SCRIPT(CarParkingLvlsHandler)
+STOPLINE_REGISTER_SCRIPT(WinSummary)
 
 }  // namespace stopline

@@ -53,11 +53,15 @@ class ModeLevelHandler : public engine::Script {
   void HomeButton();
   void Replay();
 
+  // Game seconds since the level started (its first frame).
+  double playTime() const;
+
   bool playingLastLevel() const { return levelIndex == static_cast<std::int32_t>(levels.length()) - 1; }
   const LevelHandlerKind& kind() const { return kind_; }
 
  protected:
   explicit ModeLevelHandler(const LevelHandlerKind& kind) : kind_(kind) {}
+  double startedAt_ = 0;
 
   template <typename T>
   static void describeShared(engine::TypeBuilder<T>& t, const char* indexName, const char* vehiclesName,
@@ -146,6 +150,22 @@ class CarParkingLvlsHandler : public ModeLevelHandler {
   static void describe(engine::TypeBuilder<CarParkingLvlsHandler>& t) {
     describeLives(t);
     describeShared(t, "level_selected", "Cars", "CarParking_WinPanel", "CarParkingLevels_Panel");
+  }
+};
+
+// A win panel's summary line, written as the panel comes up: the coins the win earned, the
+// lives left (parking modes) and the time the level took, from `handler` (the mode's level
+// handler) into the `text` Text: "+200 coins   3 lives left   1:07".
+class WinSummary : public engine::Script {
+ public:
+  engine::ObjectRef handler;
+  engine::Ref<engine::Text> text;
+  std::int32_t coins = 200;
+
+  void onActivate() override;
+
+  static void describe(engine::TypeBuilder<WinSummary>& t) {
+    t.field("handler", &WinSummary::handler).field("text", &WinSummary::text).field("coins", &WinSummary::coins);
   }
 };
 
