@@ -16,8 +16,7 @@ constexpr float kHitShake = 0.3f;  // metres
 void feelHit(engine::Engine& engine, engine::Object& obstacle) {
   bumpCameras(engine, kHitShake);
   VehicleController* v = nearestVehicle(engine, obstacle.position());
-  if (v)
-    if (auto* s = v->engineSound.get(); s && s->isActiveAndEnabled()) s->playOneShot("hit");
+  if (v) v->playOneShot("hit");
   auto* k = obstacle.getComponent<Knockable>();
   if (!k || k->knocked_) return;
   k->knocked_ = true;

@@ -87,6 +87,7 @@ void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {
       .field("reverseSpeed", &VehicleController::reverseSpeed)
       .field("engineSound", &VehicleController::engineSound)
       .field("tyreSound", &VehicleController::tyreSound)
+      .field("reverseSound", &VehicleController::reverseSound)
       .readOnly("speed", &VehicleController::speed)
       .readOnly("steerAngle", &VehicleController::steerAngle)
       .readOnly("skidding", &VehicleController::skidding)
@@ -268,6 +269,15 @@ void VehicleController::afterStep(float dt) {
     if (skidding_ && !s->isPlaying()) s->play();
     if (!skidding_ && s->isPlaying()) s->stop();
   }
+  if (auto* s = reverseSound.get()) {
+    const bool backing = v < -0.3f;
+    if (backing && !s->isPlaying() && s->isActiveAndEnabled()) s->play();
+    if (!backing && s->isPlaying()) s->stop();
+  }
+}
+
+void VehicleController::playOneShot(const std::string& clip) {
+  if (auto* s = engineSound.get(); s && s->isActiveAndEnabled()) s->playOneShot(clip);
 }
 
 STOPLINE_REGISTER_COMPONENT(VehicleController)

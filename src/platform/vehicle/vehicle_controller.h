@@ -9,6 +9,7 @@
 // Inputs: throttle 0..1, brake 0..1 (held at a standstill it reverses), steer -1 (left) ..
 // 1 (right), handbrake (locks the rear wheels; the back end slides).
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/engine/audio.h"
@@ -50,6 +51,11 @@ class VehicleController : public engine::Component {
 
   engine::Ref<engine::AudioSource> engineSound;  // its pitch follows the engine's speed
   engine::Ref<engine::AudioSource> tyreSound;    // plays while the tyres squeal
+  engine::Ref<engine::AudioSource> reverseSound; // plays while the vehicle backs (a bus's beeper)
+
+  // A sound from the vehicle (a knock, its doors, a stop's chime), fired once on its engine's
+  // source; nothing when it has none playing.
+  void playOneShot(const std::string& clip);
 
   // ---- read by scripts, scenarios and the HUD ----
   float speed() const { return speed_; }            // km/h along the vehicle's heading (negative backwards)

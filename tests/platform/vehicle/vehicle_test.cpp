@@ -504,6 +504,28 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   EXPECT_EQ(wheel.angle(), 0);
 }
 
+// The reversing beeper sounds while the bus backs and stops when it goes forwards again.
+TEST_F(TownTest, TheReversingBeeperSoundsWhileTheBusBacks) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& o = eng().createObject("Beeper", &bus.object());
+  auto& beeper = o.addComponent<engine::AudioSource>();
+  beeper.clip = "ReverseBeeper";
+  beeper.loop = true;
+  bus.reverseSound = &beeper;
+  eng().enterWorld(o);
+  hold(bus, {1, 0, 0, false});
+  seconds(1);
+  EXPECT_FALSE(beeper.isPlaying());
+  hold(bus, {0, 1, 0, false});
+  seconds(2.5);
+  ASSERT_LT(bus.speed(), -1);
+  EXPECT_TRUE(beeper.isPlaying());
+  hold(bus, {1, 0, 0, false});
+  seconds(1.5);
+  EXPECT_GT(bus.speed(), 0);
+  EXPECT_FALSE(beeper.isPlaying());
+}
+
 // The speedometer: whole km/h and D going forwards; R going backwards, or at a standstill with
 // the brake held (which reverses).
 TEST_F(TownTest, TheSpeedometerShowsKilometresAnHourAndTheGear) {
