@@ -6,6 +6,7 @@
 
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
+#include "game/hud_panels.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/log.h"
@@ -37,6 +38,8 @@ void ModeLevelHandler::onFirstFrame() {
   levels[levelIndex]->setActive(true);
   PlayerPos = levels[levelIndex]->child(0).ref();
   Active_Player();
+  if (hint && !hintText.empty())
+    if (auto* h = hint->getComponent<StartHint>()) h->show(hintText);
 }
 
 void ModeLevelHandler::onFrame() {

@@ -12,6 +12,7 @@
 // controller switches on for the mode in play; each element of `levels` is a level whose
 // child 0 is its start. Every level starts switched off.
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/handles.h"
 #include "platform/engine/registry.h"
@@ -42,6 +43,9 @@ class ModeLevelHandler : public engine::Script {
   // Ours: the win panel's next button. It is hidden on the mode's last level, where there is
   // no next level to choose.
   engine::ObjectRef NextButton;
+  // Ours: a short line said at the level's start (what the level wants), on a StartHint.
+  engine::ObjectRef hint;
+  std::string hintText;
 
   // First frame: the level start.
   void onFirstFrame() override;
@@ -74,6 +78,8 @@ class ModeLevelHandler : public engine::Script {
         .field(winPanelName, static_cast<engine::ObjectRef T::*>(&Base::winPanel))
         .field(levelsPanelName, static_cast<engine::ObjectRef T::*>(&Base::levelsPanel))
         .field("NextButton", static_cast<engine::ObjectRef T::*>(&Base::NextButton))
+        .field("hint", static_cast<engine::ObjectRef T::*>(&Base::hint))
+        .field("hintText", static_cast<std::string T::*>(&Base::hintText))
         .op("Active_Player", static_cast<void (T::*)()>(&Base::Active_Player))
         .op("nextbutton", static_cast<void (T::*)()>(&Base::nextbutton))
         .op("HomeButton", static_cast<void (T::*)()>(&Base::HomeButton))
