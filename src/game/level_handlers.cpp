@@ -82,20 +82,22 @@ void ModeLevelHandler::Replay() {
 
 double ModeLevelHandler::playTime() const { return started() ? engine().time().time - startedAt_ : 0; }
 
+std::string minutesAndSeconds(double seconds) {
+  const long long whole = seconds > 0 && seconds < 1e9 ? static_cast<long long>(seconds) : 0;
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
 void WinSummary::onActivate() {
-  auto* t = text.get();
-  if (!t) return;
   const ModeLevelHandler* h = handler ? handler->getComponent<ModeLevelHandler>() : nullptr;
-  std::string line = fmt::format("+{} coins", coins);
-  if (h && h->kind().parking) {
-    const long long lives = engine().prefs().getInt("lifeline");
-    line += fmt::format("   {} {} left", lives, lives == 1 ? "life" : "lives");
+  if (auto* t = text.get()) {
+    std::string line = fmt::format("+{} coins", coins);
+    if (h && h->kind().parking) {
+      const long long lives = engine().prefs().getInt("lifeline");
+      line += fmt::format("   {} {} left", lives, lives == 1 ? "life" : "lives");
+    }
+    t->text = line;
   }
-  if (h) {
-    const long long seconds = static_cast<long long>(h->playTime());
-    line += fmt::format("   {}:{:02}", seconds / 60, seconds % 60);
-  }
-  t->text = line;
+  if (auto* t = time.get()) t->text = "TIME " + minutesAndSeconds(h ? h->playTime() : 0);
 }
 
 void BusDrivingLevelManager::BackButton() { engine().loadScene("Main Menu"); }

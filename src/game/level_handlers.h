@@ -159,20 +159,27 @@ class CarParkingLvlsHandler : public ModeLevelHandler {
   }
 };
 
-// A win panel's summary line, written as the panel comes up: the coins the win earned, the
-// lives left (parking modes) and the time the level took, from `handler` (the mode's level
-// handler) into the `text` Text: "+200 coins   3 lives left   1:07".
+// A win panel's summary, written as the panel comes up, from `handler` (the mode's level
+// handler): the coins the win earned and the lives left (parking modes) into `text`
+// ("+200 coins   3 lives left"), the time the level took into `time` ("TIME 1:07").
 class WinSummary : public engine::Script {
  public:
   engine::ObjectRef handler;
   engine::Ref<engine::Text> text;
+  engine::Ref<engine::Text> time;
   std::int32_t coins = 200;
 
   void onActivate() override;
 
   static void describe(engine::TypeBuilder<WinSummary>& t) {
-    t.field("handler", &WinSummary::handler).field("text", &WinSummary::text).field("coins", &WinSummary::coins);
+    t.field("handler", &WinSummary::handler)
+        .field("text", &WinSummary::text)
+        .field("time", &WinSummary::time)
+        .field("coins", &WinSummary::coins);
   }
 };
+
+// Seconds as minutes and seconds: "1:07" (negative or not a number: "0:00").
+std::string minutesAndSeconds(double seconds);
 
 }  // namespace stopline

@@ -2,6 +2,10 @@
 // itself.
 #include "game/hud_panels.h"
 
+#include "game/level_handlers.h"
+
+#include <cmath>
+
 #include "platform/engine/ui.h"
 #include "support/engine_test.h"
 
@@ -57,6 +61,15 @@ TEST_F(HudPanelsTest, TheStartHintSaysItsLineThenGoesAfterItsSeconds) {
   EXPECT_TRUE(hint.activeSelf());
   frames(static_cast<int>(0.2 / kFrameTime));
   EXPECT_FALSE(hint.activeSelf());
+}
+
+TEST(WinSummaryTest, TimesAreMinutesAndTwoDigitSeconds) {
+  EXPECT_EQ(minutesAndSeconds(0), "0:00");
+  EXPECT_EQ(minutesAndSeconds(7.9), "0:07");
+  EXPECT_EQ(minutesAndSeconds(67), "1:07");
+  EXPECT_EQ(minutesAndSeconds(3600), "60:00");
+  EXPECT_EQ(minutesAndSeconds(-3), "0:00");
+  EXPECT_EQ(minutesAndSeconds(std::nan("")), "0:00");
 }
 
 }  // namespace

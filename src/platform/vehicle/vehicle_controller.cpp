@@ -79,6 +79,9 @@ void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {
       .field("suspensionCompression", &VehicleController::suspensionCompression)
       .field("tyreGrip", &VehicleController::tyreGrip)
       .field("rollInfluence", &VehicleController::rollInfluence)
+      .field("body", &VehicleController::body)
+      .field("bodyPitch", &VehicleController::bodyPitch)
+      .field("bodyRoll", &VehicleController::bodyRoll)
       .field("acceleration", &VehicleController::acceleration)
       .field("brakeDeceleration", &VehicleController::brakeDeceleration)
       .field("maxSteerAngle", &VehicleController::maxSteerAngle)
@@ -245,6 +248,20 @@ void VehicleController::afterStep(float dt) {
   if (std::fabs(v) >= top) inGear = 1;
   float target = 800 + inGear * 4200 + input_.throttle * 600;
   rpm_ += (target - rpm_) * std::min(1.0f, dt * 8);
+
+  // The body's lean: pitched by the change of speed, rolled by the turn (speed × yaw rate).
+  if (dt > 0) {
+    const float along = (v - lastSpeed_) / dt;
+    const float yawRate = bullet_->chassis->getAngularVelocity().y();
+    const float pitchTo = std::clamp(-along / kGravity * bodyPitch, -4.0f, 4.0f);
+    const float rollTo = std::clamp(v * yawRate / kGravity * bodyRoll, -4.0f, 4.0f);
+    const float k = std::min(1.0f, dt * 6);
+    pitch_ += (pitchTo - pitch_) * k;
+    roll_ += (rollTo - roll_) * k;
+  }
+  lastSpeed_ = v;
+  if (engine::Object* b = body.get())
+    b->localRotation = (engine::Quat::axisAngle({0, 0, 1}, roll_) * engine::Quat::axisAngle({1, 0, 0}, pitch_)).normalized();
 
   // The wheels' objects: where the suspension holds them, steered and turning.
   const engine::Quat body = object().rotation();

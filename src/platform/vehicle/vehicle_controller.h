@@ -42,6 +42,12 @@ class VehicleController : public engine::Component {
   float tyreGrip = 1.6f;              // friction of the tyres on the road
   float rollInfluence = 0.05f;        // how much cornering rolls the body (0: not at all)
 
+  // The body that shows the suspension's work (the model): it pitches under braking and
+  // pulling away and rolls out of a turn, `bodyPitch` and `bodyRoll` degrees a g (at most 4°).
+  engine::ObjectRef body;
+  float bodyPitch = 2.5f;
+  float bodyRoll = 3;
+
   float acceleration = 4;      // m/s² at full throttle, from rest
   float brakeDeceleration = 8; // m/s² at full brake
   float maxSteerAngle = 35;    // degrees of the front wheels at a standstill
@@ -61,6 +67,8 @@ class VehicleController : public engine::Component {
   float speed() const { return speed_; }            // km/h along the vehicle's heading (negative backwards)
   float steerAngle() const { return steerAngle_; }  // degrees of the front wheels now
   float engineRpm() const { return rpm_; }
+  float bodyPitchNow() const { return pitch_; }  // degrees, + nose down
+  float bodyRollNow() const { return roll_; }    // degrees, + leaning left
   bool skidding() const { return skidding_; }
   const DriverInput& input() const { return input_; }
 
@@ -92,6 +100,8 @@ class VehicleController : public engine::Component {
   float steerAngle_ = 0;
   float rpm_ = 800;
   bool skidding_ = false;
+  float lastSpeed_ = 0;          // m/s at the last step
+  float pitch_ = 0, roll_ = 0;   // the body's lean now, degrees
 };
 
 }  // namespace stopline::vehicle

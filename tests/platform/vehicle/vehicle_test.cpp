@@ -504,6 +504,36 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   EXPECT_EQ(wheel.angle(), 0);
 }
 
+// The body shows the suspension's work: the nose dips under hard braking and the body leans
+// out of a right-hand turn (to the left), and it settles level at rest.
+TEST_F(TownTest, TheBodyPitchesUnderBrakingAndRollsOutOfATurn) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  Object& body = eng().createObject("Body", &taxi.object());
+  eng().enterWorld(body);
+  taxi.body = body;
+  hold(taxi, {1, 0, 0, false});
+  seconds(3);
+  hold(taxi, {0, 1, 0, false});
+  seconds(0.4);
+  EXPECT_GT(taxi.bodyPitchNow(), 0.8f);
+  EXPECT_LT(body.rotation().rotate({0, 0, 1}).y, -0.01f);  // the nose down
+  seconds(3);
+  hold(taxi, {1, 0, 0, false});
+  seconds(2.5);
+  hold(taxi, {0.4f, 0, 1, false});
+  seconds(1);
+  EXPECT_GT(taxi.bodyRollNow(), 0.5f);
+  const Vec3 up = body.rotation().rotate({0, 1, 0});
+  const Vec3 right = taxi.object().rotation().rotate({1, 0, 0});
+  EXPECT_LT(up.dot(right), -0.005f);  // leaning out, to the left
+  hold(taxi, {0, 1, 0, false});
+  seconds(3);
+  hold(taxi, {0, 0, 0, false});
+  seconds(2);
+  EXPECT_NEAR(taxi.bodyPitchNow(), 0, 0.3f);
+  EXPECT_NEAR(taxi.bodyRollNow(), 0, 0.3f);
+}
+
 // The reversing beeper sounds while the bus backs and stops when it goes forwards again.
 TEST_F(TownTest, TheReversingBeeperSoundsWhileTheBusBacks) {
   VehicleController& bus = vehicleAt("Bus");
