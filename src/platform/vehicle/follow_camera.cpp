@@ -9,6 +9,7 @@ namespace stopline::vehicle {
 
 namespace {
 constexpr float kDegrees = engine::kDegreesPerRadian;
+constexpr float kHighViewPitch = 24;  // degrees down
 
 float wrap180(float a) {
   while (a > 180) a -= 360;
@@ -94,8 +95,13 @@ void FollowCamera::follow(float dt, CameraView view) {
   float back = rear_ + distance;
   engine::Vec3 look = p + engine::Vec3{0, roof_ + heightOffset, 0};
   if (view == CameraView::High) {
-    back += 0.6f * length;
-    look = look + ahead * (0.25f * length);
+    // Far enough back that the whole vehicle stands in the middle band of the picture, above
+    // the driving controls, with the road ahead up to the horizon over it.
+    back += 0.9f * length;
+    const engine::Vec3 eye = engine::Vec3{p.x, y_, p.z} - ahead * back + jolt;
+    object().setPosition(eye);
+    object().setRotation(engine::Quat::fromEuler({kHighViewPitch, heading_, 0}));
+    return;
   }
   engine::Vec3 eye = engine::Vec3{p.x, y_, p.z} - ahead * back + jolt;
   engine::Vec3 d = look - eye;

@@ -212,6 +212,18 @@ TEST_F(TownTest, TheCameraKeyAndButtonStepThroughTheDrivingViews) {
   EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::High);
   EXPECT_GT(behind(), chaseBehind + 4);  // the bus is 12 m long: well further back...
   EXPECT_GT(above(), chaseAbove + 3);    // ...and higher
+  {
+    // The bus's rear at the road stands in the picture's middle band, above the driving
+    // controls (the lowest 40% of a 55° picture), and the horizon is in view.
+    const Vec3 rearFoot = bus.object().position() - fwd * 6;
+    const Vec3 d = rearFoot - cam.position();
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const float depression = std::atan2(-d.y, flat) * 57.2957795f;
+    const Vec3 view = looks();
+    const float pitch = std::asin(-view.y) * 57.2957795f;
+    EXPECT_LT(depression - pitch, 27.5f - 0.4f * 55);
+    EXPECT_LT(pitch, 27.5f);
+  }
 
   Object& button = eng().createObject("ViewButton");
   auto& sw = button.addComponent<vehicle::CameraSwitch>();
