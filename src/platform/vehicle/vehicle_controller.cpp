@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle_package.h"
 
 namespace stopline::vehicle {
 
@@ -18,6 +19,7 @@ constexpr float kDegrees = engine::kDegreesPerRadian;
 constexpr float kRollingResistance = 0.7f;   // m/s² of braking when coasting (the body's drag adds to it)
 constexpr float kEngineBraking = 0.4f;       // m/s² more at kEngineBrakingFull and over
 constexpr float kEngineBrakingFull = 50 / 3.6f;
+constexpr float kImpact = 20;  // m/s²: a change of speed beyond any brake's is a knock
 
 btVector3 bt(const engine::Vec3& v) { return {v.x, v.y, v.z}; }
 engine::Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -135,6 +137,7 @@ void VehicleController::step(float dt, const DriverInput& player) {
     speed_ = 0;
     input_ = {};
     skidding_ = false;
+    freeSteps_ = 0;
     return;
   }
   if (!bullet_ || bullet_->chassis != chassis) {
@@ -171,6 +174,9 @@ void VehicleController::step(float dt, const DriverInput& player) {
   if (physics->wasPlaced(*rb)) {
     car.resetSuspension();
     steerAngle_ = 0;
+    freeSteps_ = 0;
+  } else {
+    ++freeSteps_;
   }
 
   DriverInput in = driver_ ? driver_(*this, dt) : player;
@@ -258,6 +264,15 @@ void VehicleController::afterStep(float dt) {
     const float k = std::min(1.0f, dt * 6);
     pitch_ += (pitchTo - pitch_) * k;
     roll_ += (rollTo - roll_) * k;
+  }
+  // A knock against something solid (a kerb, a wall, a parked car): the speed changes faster
+  // than any brake or engine can change it. It is heard and felt through the view.
+  sinceImpact_ += dt;
+  if (dt > 0 && freeSteps_ > 2 && std::fabs(lastSpeed_) > 1.5f && std::fabs(v - lastSpeed_) / dt > kImpact &&
+      sinceImpact_ > 0.5f) {
+    sinceImpact_ = 0;
+    playOneShot("hit");
+    bumpCameras(object().engine(), std::clamp(std::fabs(v - lastSpeed_) * 0.08f, 0.1f, 0.4f));
   }
   lastSpeed_ = v;
   if (engine::Object* b = body.get())

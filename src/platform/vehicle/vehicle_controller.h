@@ -101,6 +101,8 @@ class VehicleController : public engine::Component {
   float rpm_ = 800;
   bool skidding_ = false;
   float lastSpeed_ = 0;          // m/s at the last step
+  int freeSteps_ = 0;            // steps in a row driven under physics (not held, not placed)
+  float sinceImpact_ = 10;       // seconds since the last knock against something solid
   float pitch_ = 0, roll_ = 0;   // the body's lean now, degrees
 };
 

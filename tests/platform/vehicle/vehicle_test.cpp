@@ -546,6 +546,37 @@ TEST_F(TownTest, TheBodyPitchesUnderBrakingAndRollsOutOfATurn) {
   EXPECT_NEAR(taxi.bodyRollNow(), 0, 0.3f);
 }
 
+// Driven into a wall the vehicle knocks ("hit" on its engine's source) and the view shakes,
+// once for the knock; hard braking alone is no knock.
+TEST_F(TownTest, AKnockAgainstAWallIsHeardAndFelt) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  Object& engineNoise = eng().createObject("Engine", &taxi.object());
+  auto& hum = engineNoise.addComponent<engine::AudioSource>();
+  hum.clip = "engine";
+  taxi.engineSound = &hum;
+  eng().enterWorld(engineNoise);
+  auto hits = [&] {
+    int n = 0;
+    for (const auto& shot : eng().audio().recentOneShots()) n += shot.clip == "hit";
+    return n;
+  };
+  hold(taxi, {1, 0, 0, false});
+  seconds(2.5);
+  hold(taxi, {0, 1, 0, false});
+  seconds(2);
+  EXPECT_EQ(hits(), 0);
+
+  Object& wall = eng().createObject("Wall");
+  wall.setPosition(taxi.object().position() + taxi.forward() * 14 + Vec3{0, 1, 0});
+  wall.setRotation(taxi.object().rotation());
+  wall.addComponent<engine::BoxCollider>().size = {8, 2, 1};
+  eng().enterWorld(wall);
+  hold(taxi, {1, 0, 0, false});
+  seconds(4);
+  EXPECT_EQ(hits(), 1);
+  EXPECT_LT(std::fabs(taxi.speed()), 5);
+}
+
 // The reversing beeper sounds while the bus backs and stops when it goes forwards again.
 TEST_F(TownTest, TheReversingBeeperSoundsWhileTheBusBacks) {
   VehicleController& bus = vehicleAt("Bus");
