@@ -116,6 +116,8 @@ class KeyButton : public engine::Script {
   std::string key;
   std::string otherKey;
 
+  // Each time the button comes up, a key already down does not press it.
+  void onActivate() override { held_ = true; }
   void onFrame() override;
 
   static void describe(engine::TypeBuilder<KeyButton>& t) {
@@ -123,7 +125,7 @@ class KeyButton : public engine::Script {
   }
 
  private:
-  bool held_ = true;  // a key already down when the button appears does not press it
+  bool held_ = true;  // down at the last frame (or when the button came up)
 };
 
 // What the player asks of the vehicle this frame: the HUD's fingers, the keys, the gamepad.

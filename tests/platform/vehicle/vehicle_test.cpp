@@ -653,6 +653,17 @@ TEST_F(TownTest, AKeyPressesItsButtonOncePerPress) {
   EXPECT_EQ(clicks(), 2);
   eng().input().keys.erase("p");
   session->frame(kDt);
+  // Switched off with the key up, and back on while it is held (a panel that comes up
+  // during the press that opened it): no press.
+  o.setActive(false);
+  session->frame(kDt);
+  eng().input().keys.insert("escape");
+  session->frame(kDt);
+  o.setActive(true);
+  seconds(0.2);
+  EXPECT_EQ(clicks(), 2);
+  eng().input().keys.erase("escape");
+  session->frame(kDt);
   button.interactable = false;
   eng().input().keys.insert("escape");
   session->frame(kDt);
