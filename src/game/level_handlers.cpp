@@ -3,8 +3,11 @@
 #include <string>
 
 #include "core/coins.h"
+#include <fmt/format.h>
+
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
+#include "game/hud_panels.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/log.h"
@@ -20,6 +23,7 @@ const LevelHandlerKind CarParkingLvlsHandler::Kind{"nextbuttonparking", true, tr
 engine::Ref<BusDrivingLevelManager> BusDrivingLevelManager::Instance;
 
 void ModeLevelHandler::onFirstFrame() {
+  startedAt_ = engine().time().time;
   if (kind_.parking) LifeLine->setActive(true);
   const long long stored = engine().prefs().getInt(kind_.currentLevelKey);
   // After the mode's last level is won the key points one past it: that last level is played
@@ -35,6 +39,8 @@ void ModeLevelHandler::onFirstFrame() {
   levels[levelIndex]->setActive(true);
   PlayerPos = levels[levelIndex]->child(0).ref();
   Active_Player();
+  if (hint && !hintText.empty())
+    if (auto* h = hint->getComponent<StartHint>()) h->show(hintText);
 }
 
 void ModeLevelHandler::onFrame() {
@@ -75,6 +81,26 @@ void ModeLevelHandler::Replay() {
   addCoins(prefs, 200);
 }
 
+double ModeLevelHandler::playTime() const { return started() ? engine().time().time - startedAt_ : 0; }
+
+std::string minutesAndSeconds(double seconds) {
+  const long long whole = seconds > 0 && seconds < 1e9 ? static_cast<long long>(seconds) : 0;
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+void WinSummary::onActivate() {
+  const ModeLevelHandler* h = handler ? handler->getComponent<ModeLevelHandler>() : nullptr;
+  if (auto* t = text.get()) {
+    std::string line = fmt::format("+{} coins", coins);
+    if (h && h->kind().parking) {
+      const long long lives = engine().prefs().getInt("lifeline");
+      line += fmt::format("   {} {} left", lives, lives == 1 ? "life" : "lives");
+    }
+    t->text = line;
+  }
+  if (auto* t = time.get()) t->text = "TIME " + minutesAndSeconds(h ? h->playTime() : 0);
+}
+
 void BusDrivingLevelManager::BackButton() { engine().loadScene("Main Menu"); }
 void BusDrivingLevelManager::LastLevel() { engine().loadScene("Main Menu"); }
 
@@ -82,5 +108,6 @@ STOPLINE_REGISTER_SCRIPT(BusDrivingLevelManager)
 STOPLINE_REGISTER_SCRIPT(BusParkingLvlHandler)
 STOPLINE_REGISTER_SCRIPT(CarDrivingLvlsHandler)
 STOPLINE_REGISTER_SCRIPT(CarParkingLvlsHandler)
+STOPLINE_REGISTER_SCRIPT(WinSummary)
 
 }  // namespace stopline

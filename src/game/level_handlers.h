@@ -12,6 +12,7 @@
 // controller switches on for the mode in play; each element of `levels` is a level whose
 // child 0 is its start. Every level starts switched off.
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/handles.h"
 #include "platform/engine/registry.h"
@@ -42,6 +43,9 @@ class ModeLevelHandler : public engine::Script {
   // Ours: the win panel's next button. It is hidden on the mode's last level, where there is
   // no next level to choose.
   engine::ObjectRef NextButton;
+  // Ours: a short line said at the level's start (what the level wants), on a StartHint.
+  engine::ObjectRef hint;
+  std::string hintText;
 
   // First frame: the level start.
   void onFirstFrame() override;
@@ -53,11 +57,15 @@ class ModeLevelHandler : public engine::Script {
   void HomeButton();
   void Replay();
 
+  // Game seconds since the level started (its first frame).
+  double playTime() const;
+
   bool playingLastLevel() const { return levelIndex == static_cast<std::int32_t>(levels.length()) - 1; }
   const LevelHandlerKind& kind() const { return kind_; }
 
  protected:
   explicit ModeLevelHandler(const LevelHandlerKind& kind) : kind_(kind) {}
+  double startedAt_ = 0;
 
   template <typename T>
   static void describeShared(engine::TypeBuilder<T>& t, const char* indexName, const char* vehiclesName,
@@ -70,6 +78,8 @@ class ModeLevelHandler : public engine::Script {
         .field(winPanelName, static_cast<engine::ObjectRef T::*>(&Base::winPanel))
         .field(levelsPanelName, static_cast<engine::ObjectRef T::*>(&Base::levelsPanel))
         .field("NextButton", static_cast<engine::ObjectRef T::*>(&Base::NextButton))
+        .field("hint", static_cast<engine::ObjectRef T::*>(&Base::hint))
+        .field("hintText", static_cast<std::string T::*>(&Base::hintText))
         .op("Active_Player", static_cast<void (T::*)()>(&Base::Active_Player))
         .op("nextbutton", static_cast<void (T::*)()>(&Base::nextbutton))
         .op("HomeButton", static_cast<void (T::*)()>(&Base::HomeButton))
@@ -148,5 +158,28 @@ class CarParkingLvlsHandler : public ModeLevelHandler {
     describeShared(t, "level_selected", "Cars", "CarParking_WinPanel", "CarParkingLevels_Panel");
   }
 };
+
+// A win panel's summary, written as the panel comes up, from `handler` (the mode's level
+// handler): the coins the win earned and the lives left (parking modes) into `text`
+// ("+200 coins   3 lives left"), the time the level took into `time` ("TIME 1:07").
+class WinSummary : public engine::Script {
+ public:
+  engine::ObjectRef handler;
+  engine::Ref<engine::Text> text;
+  engine::Ref<engine::Text> time;
+  std::int32_t coins = 200;
+
+  void onActivate() override;
+
+  static void describe(engine::TypeBuilder<WinSummary>& t) {
+    t.field("handler", &WinSummary::handler)
+        .field("text", &WinSummary::text)
+        .field("time", &WinSummary::time)
+        .field("coins", &WinSummary::coins);
+  }
+};
+
+// Seconds as minutes and seconds: "1:07" (negative or not a number: "0:00").
+std::string minutesAndSeconds(double seconds);
 
 }  // namespace stopline

@@ -1,11 +1,14 @@
 #include "game/parking_bay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "platform/engine/errors.h"
 #include "platform/engine/physics.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_package.h"
 
 namespace stopline {
 
@@ -31,6 +34,35 @@ void ParkingBay::layOut() {
   volume->size = {w * 0.3f, h, depth};
 }
 
+void ParkingBay::onFrame() {
+  bool inside = false;
+  const engine::Object& bay = object();
+  if (auto* v = vehicle::nearestVehicle(engine(), bay.position()); v && v->wheels.size() > 0) {
+    const engine::Quat inv = bay.rotation().inverse();
+    const engine::Vec3 along = inv.rotate(v->forward());
+    const float off = std::fabs(std::atan2(along.x, std::fabs(along.z))) * engine::kDegreesPerRadian;
+    inside = off <= alignment;
+    for (long long i = 0; inside && i < static_cast<long long>(v->wheels.size()); ++i) {
+      const engine::Object* w = v->wheels[i].get();
+      if (!w) continue;
+      const engine::Vec3 p = inv.rotate(w->position() - bay.position());
+      inside = std::fabs(p.x) < size.x / 2 && std::fabs(p.z) < size.z / 2;
+    }
+  }
+  if (inside == inside_) return;
+  inside_ = inside;
+  for (const engine::ObjectRef* line : {&lineLeft, &lineRight, &lineBack}) {
+    auto* r = line->get() ? (*line)->getComponent<engine::MeshRenderer>() : nullptr;
+    if (!r) continue;
+    if (inside) {
+      if (!unlit_) unlit_ = r->material();
+      if (lit) r->setMaterial(lit);
+    } else if (unlit_) {
+      r->setMaterial(unlit_);
+    }
+  }
+}
+
 std::vector<std::string> ParkingBay::checkSize(const engine::WrittenComponent& c) {
   auto s = c.vector("size");
   if (!s) return {"a ParkingBay needs its size: size: [width, height, length] in metres"};
@@ -50,6 +82,9 @@ void ParkingBay::describe(engine::TypeBuilder<ParkingBay>& t) {
       .field("lineLeft", &ParkingBay::lineLeft)
       .field("lineRight", &ParkingBay::lineRight)
       .field("lineBack", &ParkingBay::lineBack)
+      .field("lit", &ParkingBay::lit)
+      .field("alignment", &ParkingBay::alignment)
+      .readOnly("vehicleInside", &ParkingBay::vehicleInside)
       .check(checkSize);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine/handles.h"
 #include "platform/engine/math.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/script.h"
 
 namespace stopline {
@@ -20,12 +21,23 @@ class ParkingBay : public engine::Script {
   engine::Vec3 size{4, 1.8, 5.4};
   // `area` is shown by the objective's OK button; `highlight` and `end` are inside it.
   engine::ObjectRef area, highlight, end, coneLeft, coneRight, lineLeft, lineRight, lineBack;
+  // The lines' material while a vehicle stands in the bay, lined up with it (every wheel
+  // between the lines, its heading within `alignment` degrees of the bay's, nose in or tail in).
+  engine::ResRef<engine::Material> lit;
+  float alignment = 12;
+
+  bool vehicleInside() const { return inside_; }
 
   void onCreate() override { layOut(); }
+  void onFrame() override;
   void layOut();
 
   static void describe(engine::TypeBuilder<ParkingBay>& t);
   static std::vector<std::string> checkSize(const engine::WrittenComponent& c);
+
+ private:
+  bool inside_ = false;
+  engine::ResRef<engine::Material> unlit_;  // the lines' own material
 };
 
 }  // namespace stopline

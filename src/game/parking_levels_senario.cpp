@@ -7,6 +7,7 @@
 #include "platform/engine/errors.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
+#include "platform/vehicle/hit_feedback.h"
 
 namespace stopline {
 
@@ -19,6 +20,7 @@ void ParkingLevelsSenario::onTriggerEnter(engine::Object& other) {
   if (other.tag() == "carparkinglevelend") winpanelcarparking->setActive(true);
   if (other.tag() == "ParkingCollision") {
     tintRed(other);
+    vehicle::feelHit(engine(), other);
     other.setTag("Untagged");  // matches nothing from now on: one life per obstacle
     auto& prefs = engine().prefs();
     prefs.setInt("lifeline", prefs.getInt("lifeline") - 1);

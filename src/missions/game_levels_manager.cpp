@@ -14,6 +14,8 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/hit_feedback.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline {
 
@@ -183,6 +185,7 @@ void GameLevelsManager::carParkingLevelEnd(engine::Object& marker) {
 // Each obstacle costs one life, once: it turns red and loses its tag.
 void GameLevelsManager::parkingCollision(engine::Object& marker) {
   tintRed(marker);
+  vehicle::feelHit(engine(), marker);
   marker.setTag("Untagged");
   auto& prefs = engine().prefs();
   engine::log::infof("{}", prefs.getInt("lifeline"));
@@ -398,12 +401,18 @@ void GameLevelsManager::stopBusAt(engine::Object& marker) {
   auto* door = Bus3Door->getComponent<engine::AnimationController>();
   if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
   door->setEnabled(true);
+  // The stop's chime, and the doors' hiss as they open.
+  if (auto* bus = selectedBus().getComponent<vehicle::VehicleController>()) {
+    bus->playOneShot("StopChime");
+    bus->playOneShot("BusDoors");
+  }
 }
 
 void GameLevelsManager::stopCarAt(engine::Object& marker) {
   PlayerPos = marker.child(0).ref();
   Active_Car();
   engine::rigidBodyOf(selectedCar()).isKinematic = true;
+  if (auto* car = selectedCar().getComponent<vehicle::VehicleController>()) car->playOneShot("StopChime");
 }
 
 void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {

@@ -167,10 +167,77 @@ SoundClip synthesiseChime() {
   return c;
 }
 
+SoundClip synthesiseHit() {
+  // A knock on the body: a low thump that falls in pitch, over a short burst of rattle.
+  SoundClip c{"hit", {}};
+  const double length = 0.45;
+  c.samples.resize(samplesFor(length));
+  Noise noise;
+  double phase = 0;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    phase += kTau * (55.0 + 110.0 * std::exp(-t * 18)) / kSampleRate;
+    const float thump = static_cast<float>(std::sin(phase) * std::exp(-t * 9));
+    const float rattle = 0.5f * noise.next() * static_cast<float>(std::exp(-t * 30));
+    c.samples[i] = 0.6f * std::tanh(1.8f * (thump + rattle)) * envelope(t, length, 0.002, 0.05);
+  }
+  return c;
+}
+
+SoundClip synthesiseDoors() {
+  // A bus's doors: a pneumatic hiss that swells and fades, with a soft clunk as they meet.
+  SoundClip c{"doors", {}};
+  const double length = 1.2;
+  c.samples.resize(samplesFor(length));
+  Noise noise;
+  float previous = 0;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const float n = noise.next();
+    const float hiss = n - 0.6f * previous;
+    previous = n;
+    const float swell = static_cast<float>(std::sin(std::numbers::pi * std::min(t / 1.0, 1.0)));
+    const double sinceClunk = t - 1.0;
+    const float clunk = sinceClunk > 0 ? static_cast<float>(std::sin(kTau * 70 * sinceClunk) * std::exp(-sinceClunk * 25)) : 0;
+    c.samples[i] = (0.25f * hiss * swell + 0.4f * clunk) * envelope(t, length, 0.02, 0.05);
+  }
+  return c;
+}
+
+SoundClip synthesiseReverseBeeper() {
+  // A reversing warning: a 1 kHz beep for half of each second, a whole second to loop on.
+  SoundClip c{"beeper", {}};
+  c.samples.resize(samplesFor(1.0));
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const float tone = std::sin(kTau * 1000 * static_cast<float>(t));
+    c.samples[i] = 0.25f * std::tanh(3 * tone) * envelope(t, 0.5, 0.005, 0.01);
+  }
+  return c;
+}
+
+SoundClip synthesiseIndicator() {
+  // The indicators' relay: a tick and a tock each 0.8 s, to loop on while they flash.
+  SoundClip c{"indicator", {}};
+  c.samples.resize(samplesFor(0.8));
+  Noise noise;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    float s = 0;
+    for (auto [at, hz] : {std::pair{0.0, 2600.0}, std::pair{0.4, 2000.0}}) {
+      const double u = t - at;
+      if (u >= 0 && u < 0.03) s += static_cast<float>((std::sin(kTau * hz * u) + 0.3 * noise.next()) * std::exp(-u * 160));
+    }
+    c.samples[i] = 0.5f * s;
+  }
+  return c;
+}
+
 // ---- SoundBank -------------------------------------------------------------------------------
 
 SoundBank::SoundBank() {
-  for (SoundClip clip : {synthesiseMusicLoop(), synthesiseHorn(), synthesiseBrakeHiss(), synthesiseEngineHum(), synthesiseChime()}) {
+  for (SoundClip clip : {synthesiseMusicLoop(), synthesiseHorn(), synthesiseBrakeHiss(), synthesiseEngineHum(), synthesiseChime(),
+                         synthesiseHit(), synthesiseDoors(), synthesiseReverseBeeper(), synthesiseIndicator()}) {
     std::string name = clip.name;
     sounds_.emplace(name, std::make_shared<const SoundClip>(std::move(clip)));
   }
@@ -183,6 +250,10 @@ std::shared_ptr<const SoundClip> SoundBank::forClip(std::string_view clipName) c
   if (has("horn") || has("hooter")) return sounds_.at("horn");
   if (has("brake") || has("skid") || has("tyre") || has("squeal")) return sounds_.at("brake");
   if (has("engine") || has("motor")) return sounds_.at("engine");
+  if (has("hit") || has("crash") || has("bump") || has("thud")) return sounds_.at("hit");
+  if (has("door")) return sounds_.at("doors");
+  if (has("reverse") || has("beep")) return sounds_.at("beeper");
+  if (has("indicator") || has("blinker") || has("tick")) return sounds_.at("indicator");
   return sounds_.at("chime");
 }
 

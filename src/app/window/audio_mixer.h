@@ -5,8 +5,10 @@
 // What plays is what the engine's audio record says (platform/engine/audio.h): AudioBridge
 // copies it into the mixer after every frame, so the headless runner and the window hear the
 // same game. Clip names map to sounds by what they contain: "music"/"bgm"/"song"/"theme" the music
-// loop, "horn"/"hooter" the horn, "brake" the brake hiss, "engine" an engine hum; any other
-// name plays a short chime, so no sound the game asks for is silently lost.
+// loop, "horn"/"hooter" the horn, "brake" the brake hiss, "engine" an engine hum,
+// "hit"/"crash"/"bump"/"thud" a knock on the body, "door" the doors' hiss, "reverse"/"beep" a
+// reversing beeper, "indicator"/"blinker"/"tick" the indicators' relay; any other name (a
+// stop's "chime") plays a short chime, so no sound the game asks for is silently lost.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -36,6 +38,10 @@ SoundClip synthesiseBrakeHiss();
 SoundClip synthesiseMusicLoop();
 SoundClip synthesiseEngineHum();
 SoundClip synthesiseChime();
+SoundClip synthesiseHit();
+SoundClip synthesiseDoors();
+SoundClip synthesiseReverseBeeper();
+SoundClip synthesiseIndicator();
 
 // The synthesised sounds, made once.
 class SoundBank {
@@ -43,7 +49,8 @@ class SoundBank {
   SoundBank();
   // The sound for an engine clip name (see above); never null.
   std::shared_ptr<const SoundClip> forClip(std::string_view clipName) const;
-  // Every sound by its own name ("music", "horn", "brake", "engine", "chime").
+  // Every sound by its own name ("music", "horn", "brake", "engine", "chime", "hit", "doors",
+  // "beeper", "indicator").
   const std::map<std::string, std::shared_ptr<const SoundClip>>& all() const { return sounds_; }
 
  private:

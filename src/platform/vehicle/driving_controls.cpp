@@ -5,6 +5,8 @@
 
 #include "platform/engine/ui.h"
 #include "platform/vehicle/controller_mode.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_package.h"
 
 namespace stopline::vehicle {
 
@@ -48,6 +50,33 @@ void DrivingControls::show() {
   if (auto* o = steeringWheel.get(); o && o->activeSelf() != wheel) o->setActive(wheel);
 }
 
+void CameraSwitch::Next() { nextCameraView(engine()); }
+
+void CameraSwitch::onFrame() {
+  if (auto* o = label.get())
+    if (auto* text = o->getComponent<engine::Text>()) text->text = cameraViewName(cameraView(engine()));
+}
+
+void Speedometer::onFrame() {
+  VehicleController* v = vehicleToFollow(target, vehicles);
+  if (!v) return;
+  const float kmh = v->speed();
+  const auto& in = v->input();
+  const bool reverse = kmh < -0.5f || (kmh < 0.5f && in.brake > 0 && in.throttle <= 0);
+  if (auto* o = speed.get())
+    if (auto* text = o->getComponent<engine::Text>()) text->text = std::to_string(static_cast<int>(std::lround(std::fabs(kmh))));
+  if (auto* o = gear.get())
+    if (auto* text = o->getComponent<engine::Text>()) text->text = reverse ? "R" : "D";
+}
+
+void KeyButton::onFrame() {
+  const engine::Input& input = engine().input();
+  const bool down = (!key.empty() && input.keyHeld(key)) || (!otherKey.empty() && input.keyHeld(otherKey));
+  if (down && !held_)
+    if (auto* b = object().getComponent<engine::Button>(); b && b->clickable()) b->click();
+  held_ = down;
+}
+
 void PlayerControls::track(engine::Component& c) {
   if (auto* t = dynamic_cast<TouchControl*>(&c)) touchControls_.emplace_back(t);
   else if (auto* w = dynamic_cast<SteeringWheel*>(&c)) wheels_.emplace_back(w);
@@ -71,6 +100,23 @@ DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
     }
   }
 
+  // The keys and the gamepad.
+  const engine::Input& input = engine.input();
+  float keySteer = 0;
+  if (input.keyHeld("up") || input.keyHeld("w")) in.throttle = 1;
+  if (input.keyHeld("down") || input.keyHeld("s")) in.brake = 1;
+  if (input.keyHeld("left") || input.keyHeld("a")) keySteer -= 1;
+  if (input.keyHeld("right") || input.keyHeld("d")) keySteer += 1;
+  if (input.keyHeld("space")) in.handbrake = true;
+  const engine::Gamepad& pad = input.gamepad;
+  if (pad.connected) {
+    keySteer += pad.steer;
+    in.throttle = std::max(in.throttle, pad.throttle);
+    in.brake = std::max(in.brake, pad.brake);
+    in.handbrake = in.handbrake || pad.handbrake;
+  }
+  keySteer = std::clamp(keySteer, -1.0f, 1.0f);
+
   for (auto& [wheel, rect] : onScreen(wheels_)) {
     engine::Vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
     const engine::Touch* holding = nullptr;
@@ -91,28 +137,23 @@ DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
       float now = clockAngle(centre, holding->position);
       wheel->angle_ = std::clamp(wheel->angle_ + wrap180(now - wheel->grabAngle_), -wheel->maxAngle, wheel->maxAngle);
       wheel->grabAngle_ = now;
+      wheel->showsKeys_ = false;
+      steer += wheel->steer();
+    } else if (keySteer != 0) {
+      // Steered by the keys or a gamepad: the wheel on screen turns with them (the keys steer;
+      // the wheel only shows it).
+      const float to = keySteer * wheel->maxAngle, turn = wheel->returnSpeed * realDelta;
+      wheel->angle_ += std::clamp(to - wheel->angle_, -turn, turn);
+      wheel->showsKeys_ = true;
     } else {
       float back = wheel->returnSpeed * realDelta;
       wheel->angle_ = wheel->angle_ > 0 ? std::max(0.0f, wheel->angle_ - back) : std::min(0.0f, wheel->angle_ + back);
+      if (wheel->angle_ == 0) wheel->showsKeys_ = false;
+      if (!wheel->showsKeys_) steer += wheel->steer();
     }
     if (auto* r = wheel->object().getComponent<engine::UIRect>()) r->rotation = -wheel->angle_;
-    steer += wheel->steer();
   }
-
-  const engine::Input& input = engine.input();
-  if (input.keyHeld("up") || input.keyHeld("w")) in.throttle = 1;
-  if (input.keyHeld("down") || input.keyHeld("s")) in.brake = 1;
-  if (input.keyHeld("left") || input.keyHeld("a")) steer -= 1;
-  if (input.keyHeld("right") || input.keyHeld("d")) steer += 1;
-  if (input.keyHeld("space")) in.handbrake = true;
-
-  const engine::Gamepad& pad = input.gamepad;
-  if (pad.connected) {
-    steer += pad.steer;
-    in.throttle = std::max(in.throttle, pad.throttle);
-    in.brake = std::max(in.brake, pad.brake);
-    in.handbrake = in.handbrake || pad.handbrake;
-  }
+  steer += keySteer;
   in.steer = std::clamp(steer, -1.0f, 1.0f);
   return in;
 }
@@ -120,5 +161,8 @@ DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
 STOPLINE_REGISTER_COMPONENT(TouchControl)
 STOPLINE_REGISTER_COMPONENT(SteeringWheel)
 STOPLINE_REGISTER_SCRIPT(DrivingControls)
+STOPLINE_REGISTER_SCRIPT(CameraSwitch)
+STOPLINE_REGISTER_SCRIPT(Speedometer)
+STOPLINE_REGISTER_SCRIPT(KeyButton)
 
 }  // namespace stopline::vehicle

@@ -9,6 +9,7 @@
 //
 // Several fingers work at once (steer with one, accelerate with another). In the window the
 // keyboard (arrows or WASD, space for the handbrake) and a gamepad (stick, triggers) drive too.
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -54,6 +55,7 @@ class SteeringWheel : public engine::Component {
   int finger_ = -1;         // the finger holding it, -1: none
   float grabAngle_ = 0;     // the finger's angle round the centre when it last moved
   float angle_ = 0;
+  bool showsKeys_ = false;  // turned by the keys or a gamepad, not a finger: it only shows the steering
 };
 
 class DrivingControls : public engine::Script {
@@ -70,6 +72,60 @@ class DrivingControls : public engine::Script {
 
  private:
   void show();
+};
+
+// The camera button: a press steps the driving view (as the C key does); `label`, a Text,
+// shows the view in force.
+class CameraSwitch : public engine::Script {
+ public:
+  engine::ObjectRef label;
+
+  void Next();
+  void onFrame() override;
+
+  static void describe(engine::TypeBuilder<CameraSwitch>& t) {
+    t.field("label", &CameraSwitch::label).op("Next", &CameraSwitch::Next);
+  }
+};
+
+// The speedometer: the speed of the vehicle in play (`target`, or the first active one under
+// `vehicles`) in whole km/h into the `speed` Text, and the gear into `gear`: "D" going
+// forwards, "R" going backwards or about to (the brake held at a standstill reverses).
+class Speedometer : public engine::Script {
+ public:
+  engine::Ref<VehicleController> target;
+  engine::ObjectRef vehicles;
+  engine::ObjectRef speed;
+  engine::ObjectRef gear;
+
+  void onFrame() override;
+
+  static void describe(engine::TypeBuilder<Speedometer>& t) {
+    t.field("target", &Speedometer::target)
+        .field("vehicles", &Speedometer::vehicles)
+        .field("speed", &Speedometer::speed)
+        .field("gear", &Speedometer::gear);
+  }
+};
+
+// A key that presses the Button on its object: `key` (and `otherKey`), SDL's key names in lower
+// case ("escape", "p", "return"). A press is one click when the button can be clicked then;
+// held, it does not repeat.
+class KeyButton : public engine::Script {
+ public:
+  std::string key;
+  std::string otherKey;
+
+  // Each time the button comes up, a key already down does not press it.
+  void onActivate() override { held_ = true; }
+  void onFrame() override;
+
+  static void describe(engine::TypeBuilder<KeyButton>& t) {
+    t.field("key", &KeyButton::key).field("otherKey", &KeyButton::otherKey);
+  }
+
+ private:
+  bool held_ = true;  // down at the last frame (or when the button came up)
 };
 
 // What the player asks of the vehicle this frame: the HUD's fingers, the keys, the gamepad.

@@ -13,6 +13,15 @@ namespace stopline::vehicle {
 struct VehicleSearch {
   uint64_t foundNothingAt = 0;  // the structure version of the hierarchy then
 };
+// The player's choice of view behind the wheel, cycled by the camera button and the C key:
+//   Chase    the camera's own distance and height (the view a drive starts with)
+//   High     higher and further back, in proportion to the vehicle's length: the road and the
+//            bay ahead show over a long bus
+//   TopDown  straight down over the vehicle, turned with it: for parking
+//   Cab      from the front of the cab, looking down the road
+enum class CameraView { Chase, High, TopDown, Cab };
+constexpr int kCameraViews = 4;
+const char* cameraViewName(CameraView view);
 
 class FollowCamera : public engine::Component {
  public:
@@ -26,9 +35,16 @@ class FollowCamera : public engine::Component {
   float heightOffset = 0.5f;   // the vertical offset: how far above the roof it looks
   float rotationDamping = 3;   // how quickly it swings round after the vehicle's heading
   float heightDamping = 2;     // how quickly it follows a climb
+  // Set: the player's view choice applies to this camera (the driving views); unset, it always
+  // chases (the finish camera).
+  bool playerViews = false;
 
-  // One late-phase update of `dt` real seconds.
-  void follow(float dt);
+  // One late-phase update of `dt` real seconds, in `view`.
+  void follow(float dt, CameraView view = CameraView::Chase);
+
+  // A jolt (a hit): the view shakes by up to `metres`, dying away in half a second.
+  void bump(float metres);
+  float shake() const { return shake_; }
 
   static void describe(engine::TypeBuilder<FollowCamera>& t) {
     t.field("target", &FollowCamera::target)
@@ -37,7 +53,8 @@ class FollowCamera : public engine::Component {
         .field("height", &FollowCamera::height)
         .field("heightOffset", &FollowCamera::heightOffset)
         .field("rotationDamping", &FollowCamera::rotationDamping)
-        .field("heightDamping", &FollowCamera::heightDamping);
+        .field("heightDamping", &FollowCamera::heightDamping)
+        .field("playerViews", &FollowCamera::playerViews);
   }
 
  private:
@@ -46,8 +63,10 @@ class FollowCamera : public engine::Component {
   float y_ = 0;
   engine::Vec3 last_;       // the target's position at the last update
   const VehicleController* measured_ = nullptr;
-  float rear_ = 0, roof_ = 0;  // the target's rear end and roof, from its origin
+  float rear_ = 0, roof_ = 0, front_ = 0;  // the target's ends and roof, from its origin
   VehicleSearch search_;
+  float shake_ = 0;         // metres the view shakes now
+  float shakeTime_ = 0;     // seconds since the last bump
 };
 
 // The map's camera: it hangs `height` metres above its target vehicle, looking straight down,
@@ -78,6 +97,7 @@ class OverheadCamera : public engine::Component {
 struct BodyExtent {
   float rear = 0;
   float roof = 1;
+  float front = 0;
 };
 BodyExtent measureBody(const engine::Object& car);
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle_package.h"
 
 namespace stopline::vehicle {
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kDegrees = engine::kDegreesPerRadian;
+constexpr float kRollingResistance = 0.7f;   // m/s² of braking when coasting (the body's drag adds to it)
+constexpr float kEngineBraking = 0.4f;       // m/s² more at kEngineBrakingFull and over
+constexpr float kEngineBrakingFull = 50 / 3.6f;
+constexpr float kImpact = 20;  // m/s²: a change of speed beyond any brake's is a knock
 
 btVector3 bt(const engine::Vec3& v) { return {v.x, v.y, v.z}; }
 engine::Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -76,6 +81,9 @@ void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {
       .field("suspensionCompression", &VehicleController::suspensionCompression)
       .field("tyreGrip", &VehicleController::tyreGrip)
       .field("rollInfluence", &VehicleController::rollInfluence)
+      .field("body", &VehicleController::body)
+      .field("bodyPitch", &VehicleController::bodyPitch)
+      .field("bodyRoll", &VehicleController::bodyRoll)
       .field("acceleration", &VehicleController::acceleration)
       .field("brakeDeceleration", &VehicleController::brakeDeceleration)
       .field("maxSteerAngle", &VehicleController::maxSteerAngle)
@@ -84,6 +92,7 @@ void VehicleController::describe(engine::TypeBuilder<VehicleController>& t) {
       .field("reverseSpeed", &VehicleController::reverseSpeed)
       .field("engineSound", &VehicleController::engineSound)
       .field("tyreSound", &VehicleController::tyreSound)
+      .field("reverseSound", &VehicleController::reverseSound)
       .readOnly("speed", &VehicleController::speed)
       .readOnly("steerAngle", &VehicleController::steerAngle)
       .readOnly("skidding", &VehicleController::skidding)
@@ -128,6 +137,7 @@ void VehicleController::step(float dt, const DriverInput& player) {
     speed_ = 0;
     input_ = {};
     skidding_ = false;
+    freeSteps_ = 0;
     return;
   }
   if (!bullet_ || bullet_->chassis != chassis) {
@@ -164,6 +174,9 @@ void VehicleController::step(float dt, const DriverInput& player) {
   if (physics->wasPlaced(*rb)) {
     car.resetSuspension();
     steerAngle_ = 0;
+    freeSteps_ = 0;
+  } else {
+    ++freeSteps_;
   }
 
   DriverInput in = driver_ ? driver_(*this, dt) : player;
@@ -195,7 +208,12 @@ void VehicleController::step(float dt, const DriverInput& player) {
       if (v > 0.5f) brake = std::max(brake, fullBrake * in.brake);
       else if (-v < back) engineForce -= fullDrive * 0.7f * in.brake;  // at a standstill: reverse
     }
-    if (in.throttle <= 0 && in.brake <= 0) brake = mass * 0.8f * dt / n;  // engine braking and rolling resistance
+    if (in.throttle <= 0 && in.brake <= 0) {
+      // Off the pedals: rolling resistance, and the engine's braking, which grows with the
+      // revs (about 1.7 m/s² in all from 50 km/h, gentler at a crawl).
+      const float coast = kRollingResistance + kEngineBraking * std::clamp(std::fabs(v) / kEngineBrakingFull, 0.0f, 1.0f);
+      brake = mass * coast * dt / n;
+    }
   }
   // Steering: quicker at a standstill, gentler at speed.
   float limit = maxSteerAngle * std::clamp(1.0f - std::fabs(v) / (top * 1.4f), 0.3f, 1.0f);
@@ -237,6 +255,29 @@ void VehicleController::afterStep(float dt) {
   float target = 800 + inGear * 4200 + input_.throttle * 600;
   rpm_ += (target - rpm_) * std::min(1.0f, dt * 8);
 
+  // The body's lean: pitched by the change of speed, rolled by the turn (speed × yaw rate).
+  if (dt > 0) {
+    const float along = (v - lastSpeed_) / dt;
+    const float yawRate = bullet_->chassis->getAngularVelocity().y();
+    const float pitchTo = std::clamp(-along / kGravity * bodyPitch, -4.0f, 4.0f);
+    const float rollTo = std::clamp(v * yawRate / kGravity * bodyRoll, -4.0f, 4.0f);
+    const float k = std::min(1.0f, dt * 6);
+    pitch_ += (pitchTo - pitch_) * k;
+    roll_ += (rollTo - roll_) * k;
+  }
+  // A knock against something solid (a kerb, a wall, a parked car): the speed changes faster
+  // than any brake or engine can change it. It is heard and felt through the view.
+  sinceImpact_ += dt;
+  if (dt > 0 && freeSteps_ > 2 && std::fabs(lastSpeed_) > 1.5f && std::fabs(v - lastSpeed_) / dt > kImpact &&
+      sinceImpact_ > 0.5f) {
+    sinceImpact_ = 0;
+    playOneShot("hit");
+    bumpCameras(object().engine(), std::clamp(std::fabs(v - lastSpeed_) * 0.08f, 0.1f, 0.4f));
+  }
+  lastSpeed_ = v;
+  if (engine::Object* b = body.get())
+    b->localRotation = (engine::Quat::axisAngle({0, 0, 1}, roll_) * engine::Quat::axisAngle({1, 0, 0}, pitch_)).normalized();
+
   // The wheels' objects: where the suspension holds them, steered and turning.
   const engine::Quat body = object().rotation();
   for (int i = 0; i < n && i < static_cast<int>(wheels.size()); ++i) {
@@ -260,6 +301,15 @@ void VehicleController::afterStep(float dt) {
     if (skidding_ && !s->isPlaying()) s->play();
     if (!skidding_ && s->isPlaying()) s->stop();
   }
+  if (auto* s = reverseSound.get()) {
+    const bool backing = v < -0.3f;
+    if (backing && !s->isPlaying() && s->isActiveAndEnabled()) s->play();
+    if (!backing && s->isPlaying()) s->stop();
+  }
+}
+
+void VehicleController::playOneShot(const std::string& clip) {
+  if (auto* s = engineSound.get(); s && s->isActiveAndEnabled()) s->playOneShot(clip);
 }
 
 STOPLINE_REGISTER_COMPONENT(VehicleController)

@@ -9,6 +9,7 @@
 // Inputs: throttle 0..1, brake 0..1 (held at a standstill it reverses), steer -1 (left) ..
 // 1 (right), handbrake (locks the rear wheels; the back end slides).
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/engine/audio.h"
@@ -41,6 +42,12 @@ class VehicleController : public engine::Component {
   float tyreGrip = 1.6f;              // friction of the tyres on the road
   float rollInfluence = 0.05f;        // how much cornering rolls the body (0: not at all)
 
+  // The body that shows the suspension's work (the model): it pitches under braking and
+  // pulling away and rolls out of a turn, `bodyPitch` and `bodyRoll` degrees a g (at most 4°).
+  engine::ObjectRef body;
+  float bodyPitch = 2.5f;
+  float bodyRoll = 3;
+
   float acceleration = 4;      // m/s² at full throttle, from rest
   float brakeDeceleration = 8; // m/s² at full brake
   float maxSteerAngle = 35;    // degrees of the front wheels at a standstill
@@ -50,11 +57,18 @@ class VehicleController : public engine::Component {
 
   engine::Ref<engine::AudioSource> engineSound;  // its pitch follows the engine's speed
   engine::Ref<engine::AudioSource> tyreSound;    // plays while the tyres squeal
+  engine::Ref<engine::AudioSource> reverseSound; // plays while the vehicle backs (a bus's beeper)
+
+  // A sound from the vehicle (a knock, its doors, a stop's chime), fired once on its engine's
+  // source; nothing when it has none playing.
+  void playOneShot(const std::string& clip);
 
   // ---- read by scripts, scenarios and the HUD ----
   float speed() const { return speed_; }            // km/h along the vehicle's heading (negative backwards)
   float steerAngle() const { return steerAngle_; }  // degrees of the front wheels now
   float engineRpm() const { return rpm_; }
+  float bodyPitchNow() const { return pitch_; }  // degrees, + nose down
+  float bodyRollNow() const { return roll_; }    // degrees, + leaning left
   bool skidding() const { return skidding_; }
   const DriverInput& input() const { return input_; }
 
@@ -86,6 +100,10 @@ class VehicleController : public engine::Component {
   float steerAngle_ = 0;
   float rpm_ = 800;
   bool skidding_ = false;
+  float lastSpeed_ = 0;          // m/s at the last step
+  int freeSteps_ = 0;            // steps in a row driven under physics (not held, not placed)
+  float sinceImpact_ = 10;       // seconds since the last knock against something solid
+  float pitch_ = 0, roll_ = 0;   // the body's lean now, degrees
 };
 
 }  // namespace stopline::vehicle

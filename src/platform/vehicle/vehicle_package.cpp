@@ -115,15 +115,40 @@ class VehicleSystem {
   // What follows the vehicles once they have moved: cameras, roof racks, the guide arrow.
   void lateUpdate() {
     float dt = engine_.time().unscaledDeltaTime;
-    for (auto& c : live(cameras_)) engine_.guard(c.get(), "follow camera", [&] { c->follow(dt); });
+    // The C key steps the view once per press.
+    const bool c = engine_.input().keyHeld("c");
+    if (c && !cHeld_) nextView();
+    cHeld_ = c;
+    for (auto& c : live(cameras_))
+      engine_.guard(c.get(), "follow camera", [&] { c->follow(dt, c->playerViews ? view_ : CameraView::Chase); });
     for (auto& c : live(overheads_)) engine_.guard(c.get(), "overhead camera", [&] { c->follow(); });
     for (auto& r : live(racks_)) engine_.guard(r.get(), "roof rack", [&] { r->follow(); });
     for (auto& t : live(guideTargets_)) t->refresh();
     for (auto& a : live(arrows_)) engine_.guard(a.get(), "guide arrow", [&] { a->point(guideTargets_); });
   }
 
+ VehicleController* nearest(engine::Vec3 point) {
+    VehicleController* best = nullptr;
+    float bestDistance = 0;
+    for (auto& v : live(vehicles_)) {
+      if (!v->enabled() || !v->object().activeInHierarchy()) continue;
+      const float d = (v->object().position() - point).length();
+      if (!best || d < bestDistance) best = v.get(), bestDistance = d;
+    }
+    return best;
+  }
+
+  CameraView view() const { return view_; }
+  void nextView() { view_ = static_cast<CameraView>((static_cast<int>(view_) + 1) % kCameraViews); }
+  void bump(float metres) {
+    for (auto& c : live(cameras_))
+      if (c->object().activeInHierarchy()) c->bump(metres);
+  }
+
  private:
   engine::Engine& engine_;
+  CameraView view_ = CameraView::Chase;
+  bool cHeld_ = false;
   std::vector<engine::Ref<VehicleController>> vehicles_;
   std::vector<engine::Ref<TrafficVehicle>> traffic_;
   std::vector<engine::Ref<FollowCamera>> cameras_;
@@ -154,6 +179,24 @@ void installVehicles(engine::Engine& engine) {
     return ontoNearestRoad(engine, body, leftAt);
   });
   engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.lateUpdate(); });
+}
+
+CameraView cameraView(engine::Engine& engine) {
+  auto* s = engine.service<VehicleSystem>();
+  return s ? s->view() : CameraView::Chase;
+}
+
+void nextCameraView(engine::Engine& engine) {
+  if (auto* s = engine.service<VehicleSystem>()) s->nextView();
+}
+
+VehicleController* nearestVehicle(engine::Engine& engine, engine::Vec3 point) {
+  auto* s = engine.service<VehicleSystem>();
+  return s ? s->nearest(point) : nullptr;
+}
+
+void bumpCameras(engine::Engine& engine, float metres) {
+  if (auto* s = engine.service<VehicleSystem>()) s->bump(metres);
 }
 
 }  // namespace stopline::vehicle

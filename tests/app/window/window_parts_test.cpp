@@ -226,6 +226,10 @@ TEST(SoundBankTest, ClipNamesFindTheirSounds) {
   EXPECT_EQ(bank.forClip("BusHorn2")->name, "horn");
   EXPECT_EQ(bank.forClip("brake")->name, "brake");
   EXPECT_EQ(bank.forClip("click")->name, "chime");
+  EXPECT_EQ(bank.forClip("ObstacleHit")->name, "hit");
+  EXPECT_EQ(bank.forClip("BusDoors")->name, "doors");
+  EXPECT_EQ(bank.forClip("ReverseBeeper")->name, "beeper");
+  EXPECT_EQ(bank.forClip("Indicator")->name, "indicator");
   for (const auto& [name, clip] : bank.all()) {
     SCOPED_TRACE(name);
     EXPECT_GT(clip->seconds(), 0.1);

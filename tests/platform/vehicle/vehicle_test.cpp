@@ -13,6 +13,7 @@
 
 #include "app/headless/boot.h"
 #include "app/headless/runner.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -22,8 +23,10 @@
 #include "platform/vehicle/driving_controls.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/guide_arrow.h"
+#include "platform/vehicle/hit_feedback.h"
 #include "platform/vehicle/road_graph.h"
 #include "platform/vehicle/traffic.h"
+#include "platform/vehicle/vehicle_package.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline::test {
@@ -203,6 +206,22 @@ TEST_F(TownTest, TheLampsShowBrakingReversingTurningAndAHold) {
   EXPECT_LT((door.localPosition.value() - shut).length(), 0.01f);
 }
 
+// Off the pedals from 50 km/h a car slows at about 1.5 to 2 m/s² (the engine's braking and
+// the rolling resistance), and less at a crawl.
+TEST_F(TownTest, CoastingFromFiftySlowsAtAboutOneAndAHalfToTwoMetresASecondSquared) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  hold(taxi, {1, 0, 0, false});
+  for (int i = 0; i < 300 && taxi.speed() < 52; ++i) session->frame(kDt);
+  ASSERT_GE(taxi.speed(), 52);
+  hold(taxi, {0, 0, 0, false});
+  while (taxi.speed() > 50) session->frame(kDt);
+  const float from = taxi.speed();
+  seconds(1);
+  const float slowing = (from - taxi.speed()) / 3.6f;
+  EXPECT_GT(slowing, 1.5f);
+  EXPECT_LT(slowing, 2.0f);
+}
+
 TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   VehicleController& bus = vehicleAt("Bus");
   hold(bus, {1, 0, 0.4f, false});
@@ -221,6 +240,127 @@ TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   bus.object().setPosition({27.5f, 0, 30});  // placed far away: the camera is there at once
   session->frame(kDt);
   EXPECT_LT((cam.position() - bus.object().position()).length(), 30);
+}
+
+// The player's views: the C key (once per press) and the camera button step chase, high,
+// top-down, cab and back to chase; a camera not marked for the player's views keeps chasing;
+// a bump shakes the view and dies away.
+TEST_F(TownTest, TheCameraKeyAndButtonStepThroughTheDrivingViews) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& cam = find("FollowCam");
+  auto& follow = *cam.getComponent<vehicle::FollowCamera>();
+  follow.playerViews = true;
+  const Vec3 fwd = bus.forward();
+  auto behind = [&] {  // metres the camera is behind the bus's origin, along its heading
+    Vec3 d = bus.object().position() - cam.position();
+    return d.x * fwd.x + d.z * fwd.z;
+  };
+  auto above = [&] { return cam.position().y - bus.object().position().y; };
+  auto looks = [&] { return cam.rotation().rotate({0, 0, 1}); };
+  seconds(1);
+  ASSERT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Chase);
+  const float chaseBehind = behind(), chaseAbove = above();
+
+  auto pressC = [&] {
+    eng().input().keys.insert("c");
+    seconds(0.2);  // held over several frames: one step
+    eng().input().keys.erase("c");
+    seconds(1.5);
+  };
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::High);
+  EXPECT_GT(behind(), chaseBehind + 4);  // the bus is 12 m long: well further back...
+  EXPECT_GT(above(), chaseAbove + 3);    // ...and higher
+  {
+    // The bus's rear at the road stands in the picture's middle band, above the driving
+    // controls (the lowest 40% of a 55° picture), and the horizon is in view.
+    const Vec3 rearFoot = bus.object().position() - fwd * 6;
+    const Vec3 d = rearFoot - cam.position();
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const float depression = std::atan2(-d.y, flat) * 57.2957795f;
+    const Vec3 view = looks();
+    const float pitch = std::asin(-view.y) * 57.2957795f;
+    EXPECT_LT(depression - pitch, 27.5f - 0.4f * 55);
+    EXPECT_LT(pitch, 27.5f);
+  }
+
+  Object& button = eng().createObject("ViewButton");
+  auto& sw = button.addComponent<vehicle::CameraSwitch>();
+  eng().enterWorld(button);
+  sw.Next();
+  seconds(0.5);
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::TopDown);
+  EXPECT_NEAR(behind(), 0, 0.5);
+  EXPECT_GT(above(), 15);
+  EXPECT_GT(looks().dot({0, -1, 0}), 0.999f);  // straight down
+
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Cab);
+  EXPECT_LT(behind(), -4);  // at the front of the bus
+  EXPECT_LT(above(), 3.5f);
+  EXPECT_GT(looks().dot(fwd), 0.99f);  // down the road
+
+  pressC();
+  EXPECT_EQ(vehicle::cameraView(eng()), vehicle::CameraView::Chase);
+  EXPECT_NEAR(behind(), chaseBehind, 0.3);
+
+  // A camera that is not the player's stays in the chase view whatever the choice.
+  follow.playerViews = false;
+  sw.Next();
+  seconds(0.5);
+  EXPECT_NEAR(behind(), chaseBehind, 0.3);
+
+  // A hit: the view shakes, then settles where it was.
+  const Vec3 still = cam.position();
+  vehicle::bumpCameras(eng(), 0.3f);
+  session->frame(kDt);
+  EXPECT_GT((cam.position() - still).length(), 0.02f);
+  seconds(1.5);
+  EXPECT_NEAR((cam.position() - still).length(), 0, 0.02);
+  EXPECT_EQ(follow.shake(), 0);
+}
+
+// A hit: the view jolts, the nearest vehicle knocks (a "hit" one-shot on its engine's
+// source) and a cone falls on its side away from it, out of the way; a second touch of the
+// same cone does not knock it again. An obstacle that is not knockable stays where it is.
+TEST_F(TownTest, AHitJoltsTheViewKnocksAndTipsAConeOver) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& engineNoise = eng().createObject("Engine", &bus.object());
+  auto& hum = engineNoise.addComponent<engine::AudioSource>();
+  hum.clip = "engine";
+  bus.engineSound = &hum;
+  eng().enterWorld(engineNoise);
+  const Vec3 ahead = bus.object().position() + bus.forward() * 8 + Vec3{0, 0.225f, 0};
+  Object& cone = eng().createObject("Cone");
+  cone.setPosition(ahead);
+  cone.localScale = {0.5f, 0.45f, 0.5f};
+  auto& collider = cone.addComponent<engine::BoxCollider>();
+  auto& knock = cone.addComponent<vehicle::Knockable>();
+  Object& wall = eng().createObject("Wall");
+  wall.setPosition(ahead + Vec3{0, 0, 30});
+  eng().enterWorld(cone);
+  eng().enterWorld(wall);
+  session->frame(kDt);
+  auto& follow = *find("FollowCam").getComponent<vehicle::FollowCamera>();
+  const uint64_t shots = eng().audio().oneShotCount();
+
+  vehicle::feelHit(eng(), cone);
+  EXPECT_GT(follow.shake(), 0.1f);
+  ASSERT_EQ(eng().audio().oneShotCount(), shots + 1);
+  EXPECT_EQ(eng().audio().recentOneShots().back().clip, "hit");
+  EXPECT_TRUE(knock.knockedOver());
+  EXPECT_FALSE(collider.enabled());
+  EXPECT_NEAR(cone.position().y, ahead.y - 0.225f + knock.lyingHeight, 1e-4);
+  const Vec3 axis = cone.rotation().rotate({0, 1, 0});  // the cone's own axis now lies flat...
+  EXPECT_NEAR(axis.y, 0, 1e-3);
+  EXPECT_GT(std::fabs(axis.dot(bus.forward())), 0.99f);  // ...along the way the bus came
+
+  vehicle::feelHit(eng(), cone);
+  EXPECT_NEAR(cone.position().y, ahead.y - 0.225f + knock.lyingHeight, 1e-4);
+  const Vec3 wallAt = wall.position();
+  vehicle::feelHit(eng(), wall);
+  EXPECT_EQ(wall.position().x, wallAt.x);
+  EXPECT_EQ(eng().audio().oneShotCount(), shots + 3);
 }
 
 TEST_F(TownTest, CamerasWithoutATargetFollowTheFirstActiveVehicleUnderTheirParent) {
@@ -469,6 +609,172 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   touches.clear();
   seconds(0.5);
   EXPECT_EQ(wheel.angle(), 0);
+
+  // The keys steer and the wheel on screen shows it; let go, it comes back without steering.
+  eng().input().keys.insert("left");
+  seconds(1);
+  EXPECT_NEAR(wheel.angle(), -wheel.maxAngle, 1);
+  EXPECT_EQ(bus.input().steer, -1);
+  eng().input().keys.erase("left");
+  session->frame(kDt);
+  EXPECT_LT(wheel.angle(), -wheel.maxAngle / 2);  // springing back...
+  EXPECT_EQ(bus.input().steer, 0);                // ...but the keys' steering ends at once
+  seconds(1);
+  EXPECT_EQ(wheel.angle(), 0);
+}
+
+// The body shows the suspension's work: the nose dips under hard braking and the body leans
+// out of a right-hand turn (to the left), and it settles level at rest.
+TEST_F(TownTest, TheBodyPitchesUnderBrakingAndRollsOutOfATurn) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  Object& body = eng().createObject("Body", &taxi.object());
+  eng().enterWorld(body);
+  taxi.body = body;
+  hold(taxi, {1, 0, 0, false});
+  seconds(3);
+  hold(taxi, {0, 1, 0, false});
+  seconds(0.4);
+  EXPECT_GT(taxi.bodyPitchNow(), 0.8f);
+  EXPECT_LT(body.rotation().rotate({0, 0, 1}).y, -0.01f);  // the nose down
+  seconds(3);
+  hold(taxi, {1, 0, 0, false});
+  seconds(2.5);
+  hold(taxi, {0.4f, 0, 1, false});
+  seconds(1);
+  EXPECT_GT(taxi.bodyRollNow(), 0.5f);
+  const Vec3 up = body.rotation().rotate({0, 1, 0});
+  const Vec3 right = taxi.object().rotation().rotate({1, 0, 0});
+  EXPECT_LT(up.dot(right), -0.005f);  // leaning out, to the left
+  hold(taxi, {0, 1, 0, false});
+  seconds(3);
+  hold(taxi, {0, 0, 0, false});
+  seconds(2);
+  EXPECT_NEAR(taxi.bodyPitchNow(), 0, 0.3f);
+  EXPECT_NEAR(taxi.bodyRollNow(), 0, 0.3f);
+}
+
+// Driven into a wall the vehicle knocks ("hit" on its engine's source) and the view shakes,
+// once for the knock; hard braking alone is no knock.
+TEST_F(TownTest, AKnockAgainstAWallIsHeardAndFelt) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  Object& engineNoise = eng().createObject("Engine", &taxi.object());
+  auto& hum = engineNoise.addComponent<engine::AudioSource>();
+  hum.clip = "engine";
+  taxi.engineSound = &hum;
+  eng().enterWorld(engineNoise);
+  auto hits = [&] {
+    int n = 0;
+    for (const auto& shot : eng().audio().recentOneShots()) n += shot.clip == "hit";
+    return n;
+  };
+  hold(taxi, {1, 0, 0, false});
+  seconds(2.5);
+  hold(taxi, {0, 1, 0, false});
+  seconds(2);
+  EXPECT_EQ(hits(), 0);
+
+  Object& wall = eng().createObject("Wall");
+  wall.setPosition(taxi.object().position() + taxi.forward() * 14 + Vec3{0, 1, 0});
+  wall.setRotation(taxi.object().rotation());
+  wall.addComponent<engine::BoxCollider>().size = {8, 2, 1};
+  eng().enterWorld(wall);
+  hold(taxi, {1, 0, 0, false});
+  seconds(4);
+  EXPECT_EQ(hits(), 1);
+  EXPECT_LT(std::fabs(taxi.speed()), 5);
+}
+
+// The reversing beeper sounds while the bus backs and stops when it goes forwards again.
+TEST_F(TownTest, TheReversingBeeperSoundsWhileTheBusBacks) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& o = eng().createObject("Beeper", &bus.object());
+  auto& beeper = o.addComponent<engine::AudioSource>();
+  beeper.clip = "ReverseBeeper";
+  beeper.loop = true;
+  bus.reverseSound = &beeper;
+  eng().enterWorld(o);
+  hold(bus, {1, 0, 0, false});
+  seconds(1);
+  EXPECT_FALSE(beeper.isPlaying());
+  hold(bus, {0, 1, 0, false});
+  seconds(2.5);
+  ASSERT_LT(bus.speed(), -1);
+  EXPECT_TRUE(beeper.isPlaying());
+  hold(bus, {1, 0, 0, false});
+  seconds(1.5);
+  EXPECT_GT(bus.speed(), 0);
+  EXPECT_FALSE(beeper.isPlaying());
+}
+
+// The speedometer: whole km/h and D going forwards; R going backwards, or at a standstill with
+// the brake held (which reverses).
+TEST_F(TownTest, TheSpeedometerShowsKilometresAnHourAndTheGear) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& dial = eng().createObject("Dial");
+  Object& speed = eng().createObject("Speed", &dial);
+  auto& speedText = speed.addComponent<engine::Text>();
+  Object& gear = eng().createObject("Gear", &dial);
+  auto& gearText = gear.addComponent<engine::Text>();
+  auto& meter = dial.addComponent<vehicle::Speedometer>();
+  meter.target = &bus;
+  meter.speed = speed;
+  meter.gear = gear;
+  eng().enterWorld(dial);
+  hold(bus, {1, 0, 0, false});
+  seconds(3);
+  EXPECT_EQ(speedText.text, std::to_string(static_cast<int>(std::lround(bus.speed()))));
+  EXPECT_GT(std::stoi(speedText.text), 5);
+  EXPECT_EQ(gearText.text, "D");
+  hold(bus, {0, 1, 0, false});
+  seconds(2.5);  // stopped, then backing (the fixture's town has room for a few metres)
+  EXPECT_LT(bus.speed(), -1);
+  EXPECT_EQ(gearText.text, "R");
+  EXPECT_EQ(speedText.text, std::to_string(static_cast<int>(std::lround(-bus.speed()))));
+}
+
+// Keys on buttons: a press clicks once (held, it does not repeat); a key already down when the
+// button appears does nothing; a button that cannot be clicked ignores it.
+TEST_F(TownTest, AKeyPressesItsButtonOncePerPress) {
+  Object& o = eng().createObject("PauseButton");
+  auto& button = o.addComponent<engine::Button>();
+  // What the button does: steps the camera view, so the clicks can be counted.
+  auto& sw = o.addComponent<vehicle::CameraSwitch>();
+  button.onClick.bindings.push_back({engine::Ref<engine::Component>(&sw), "Next", {}});
+  auto clicks = [&] { return static_cast<int>(vehicle::cameraView(eng())); };
+  auto& key = o.addComponent<vehicle::KeyButton>();
+  key.key = "escape";
+  key.otherKey = "p";
+  eng().input().keys.insert("p");
+  eng().enterWorld(o);
+  seconds(0.2);
+  EXPECT_EQ(clicks(), 0);  // down before the button was there
+  eng().input().keys.erase("p");
+  session->frame(kDt);
+  eng().input().keys.insert("escape");
+  seconds(0.3);
+  EXPECT_EQ(clicks(), 1);
+  eng().input().keys.erase("escape");
+  session->frame(kDt);
+  eng().input().keys.insert("p");
+  session->frame(kDt);
+  EXPECT_EQ(clicks(), 2);
+  eng().input().keys.erase("p");
+  session->frame(kDt);
+  // Switched off with the key up, and back on while it is held (a panel that comes up
+  // during the press that opened it): no press.
+  o.setActive(false);
+  session->frame(kDt);
+  eng().input().keys.insert("escape");
+  session->frame(kDt);
+  o.setActive(true);
+  seconds(0.2);
+  EXPECT_EQ(clicks(), 2);
+  eng().input().keys.erase("escape");
+  session->frame(kDt);
+  button.interactable = false;
+  eng().input().keys.insert("escape");
+  session->frame(kDt);
+  EXPECT_EQ(clicks(), 2);
 }
 
 TEST_F(TownTest, TrafficStopsBehindTheStandingBusAndGoesOnWhenTheWayIsClear) {
