@@ -17,6 +17,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/script.h"
 #include "platform/engine/ui.h"
+#include "platform/vehicle/follow_camera.h"
 
 namespace stopline {
 
@@ -48,6 +49,7 @@ class ScriptedSceneHud : public engine::Script {
   }
 
  private:
+  vehicle::VehicleSearch search_;
   bool scripted_ = false;
 };
 

@@ -58,7 +58,7 @@ void CameraSwitch::onFrame() {
 }
 
 void Speedometer::onFrame() {
-  VehicleController* v = vehicleToFollow(target, vehicles);
+  VehicleController* v = vehicleToFollow(target, vehicles, search_);
   if (!v) return;
   const float kmh = v->speed();
   const auto& in = v->input();

@@ -16,6 +16,7 @@
 #include "platform/engine/handles.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/script.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace stopline::vehicle {
@@ -106,6 +107,9 @@ class Speedometer : public engine::Script {
         .field("speed", &Speedometer::speed)
         .field("gear", &Speedometer::gear);
   }
+
+ private:
+  VehicleSearch search_;
 };
 
 // A key that presses the Button on its object: `key` (and `otherKey`), SDL's key names in lower

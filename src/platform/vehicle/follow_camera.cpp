@@ -97,7 +97,7 @@ void FollowCamera::follow(float dt, CameraView view) {
   if (view == CameraView::High) {
     // Far enough back that the whole vehicle stands in the middle band of the picture, above
     // the driving controls, with the road ahead up to the horizon over it.
-    back += 0.9f * length;
+    back += 1.0f * length;
     const engine::Vec3 eye = engine::Vec3{p.x, y_, p.z} - ahead * back + jolt;
     object().setPosition(eye);
     object().setRotation(engine::Quat::fromEuler({kHighViewPitch, heading_, 0}));
