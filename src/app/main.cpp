@@ -1,5 +1,7 @@
 // Stopline: the game's entry point. With a display (and a build that has the window) the game
 // plays in a window; with --headless, or without either, it plays a scenario file headless.
+// In the browser the page's canvas is the display, and a run that ends (a scenario, a usage
+// error) hands its exit status to the page.
 #include <cstdlib>
 #include <iostream>
 
@@ -11,19 +13,29 @@
 #define STOPLINE_WINDOW_ENTRY 1
 #endif
 
-#ifdef STOPLINE_WINDOW_ENTRY
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 namespace {
 
+#ifdef STOPLINE_WINDOW_ENTRY
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;
+#else
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display && *display) || (wayland && *wayland);
+#endif
 }
-
-}  // namespace
 #endif
 
-int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+bool playingInPage = false;  // the browser's frames play the game after main returns
+#endif
+
+int run(int argc, char** argv) {
   using namespace stopline::app;
   LaunchOptions options;
   try {
@@ -37,7 +49,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifdef STOPLINE_WINDOW_ENTRY
-  if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
+  if (!options.headless && haveDisplay()) {
+    const int code = stopline::window::runWindow(options);
+#ifdef __EMSCRIPTEN__
+    playingInPage = code == 0 && !options.scenario && !options.screenshot && !options.frameCost;
+#endif
+    return code;
+  }
 #endif
   if (options.screenshot || options.frameCost) {
     std::cerr << "./play: --screenshot and --frame-cost need a display and the window front-end (try xvfb-run)\n";
@@ -48,4 +66,18 @@ int main(int argc, char** argv) {
     return kExitInvalid;
   }
   return runHeadless(options, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = run(argc, argv);
+#ifdef __EMSCRIPTEN__
+  if (!playingInPage) {
+    std::cout.flush();
+    std::cerr.flush();
+    EM_ASM({ if (Module.stoplineFinished) Module.stoplineFinished($0); }, code);
+  }
+#endif
+  return code;
 }

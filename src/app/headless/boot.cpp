@@ -7,6 +7,7 @@
 
 #include "core/global_script.h"
 #include "platform/appservices/app_services.h"
+#include "platform/engine/browser_storage.h"
 #include "platform/engine/log.h"
 #include "platform/engine/url_opener.h"
 #include "platform/scene/scene_loader.h"
@@ -74,6 +75,8 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       engine::OpenedStore opened = engine::openPlayerStore(session->prefsFile_);
       engine.setPrefs(std::move(opened.store));
       session->notice_ = opened.notice;
+      if (engine::browser::storageRefused() && session->notice_.empty())
+        session->notice_ = engine::browser::kStorageRefusedNotice;
       if (!opened.notice.empty()) engine::log::errorf("{}", opened.notice);
     }
     for (const auto& [key, value] : o.initialPrefs) {

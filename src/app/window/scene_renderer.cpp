@@ -148,7 +148,12 @@ void main() {
 )";
 
 std::string withVersion(const char* source, const char* defines) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2: GLSL ES 3.00, which has no noperspective (the sky is smooth-shaded there).
+  return std::string("#version 300 es\nprecision highp float;\n#define noperspective\n") + defines + source;
+#else
   return std::string("#version 330 core\n") + defines + source;
+#endif
 }
 
 Vec3 normalised(Vec3 v) {

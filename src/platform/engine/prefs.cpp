@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/browser_storage.h"
 #include "platform/engine/log.h"
 
 namespace stopline::engine {
@@ -404,6 +405,7 @@ bool PreferenceStore::writeGoodCopy() {
   }
   backupPending_ = false;
   lastBackup_ = steadySeconds();
+  browser::storeWritten();
   return true;
 }
 
@@ -481,6 +483,7 @@ bool PreferenceStore::save(std::string_view key, Stored value, std::string& why)
   sqlite3_bind_int64(upsert_, 4, checksumOf(key, value.isFloat, value.bits));
   int rc = sqlite3_step(upsert_);
   if (rc != SQLITE_DONE) why = sqlite3_errmsg(db_);
+  if (rc == SQLITE_DONE) browser::storeWritten();
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
   return rc == SQLITE_DONE;
