@@ -234,31 +234,41 @@ def play_scenario(site, file, prefs, timeout):
             shutil.rmtree(fresh_profile, ignore_errors=True)
 
 
-def measure(site, seconds, scene):
+def measure(site, seconds, scene, screenshot):
     profile = tempfile.mkdtemp(prefix='stopline-browser-')
-    server = start_server(site, 0)
+    run_dir = tempfile.mkdtemp(prefix='stopline-run-')
+    query = ''
+    if scene:
+        shutil.copyfile(scene, os.path.join(run_dir, 'scene.yaml'))
+        query = '?' + urllib.parse.urlencode({'scene': 'run/scene.yaml'})
+    server = start_server(site, 0, run_dir)
     port = server.server_address[1]
-    query = '?' + urllib.parse.urlencode({'scene': scene}) if scene else ''
     browser = launch(profile)
     try:
         started = time.monotonic()
         session = browser.open_page('http://127.0.0.1:%d/index.html%s' % (port, query))
 
         def timing():
+            for message in browser.events:  # the page's own lines, on standard error
+                if message.get('method') == 'Runtime.consoleAPICalled':
+                    print(console_text(message.get('params', {})), file=sys.stderr)
+                elif message.get('method') == 'Runtime.exceptionThrown':
+                    print(json.dumps(message.get('params', {}).get('exceptionDetails', {}))[:2000], file=sys.stderr)
+            browser.events.clear()
             result = browser.call('Runtime.evaluate', {'expression': 'JSON.stringify(window.stoplineTiming || null)',
                                                        'returnByValue': True}, session=session)
             value = result.get('result', {}).get('value')
             return json.loads(value) if value else None
 
         first = None
-        while time.monotonic() - started < 120:
+        while time.monotonic() - started < 60:
             t = timing()
             if t and t.get('firstFrame') is not None:
                 first = t
                 break
             time.sleep(0.05)
         if not first:
-            print('no frame within 120 s', file=sys.stderr)
+            print('no frame within 60 s', file=sys.stderr)
             return 1
         load = (time.monotonic() - started)
         print('first frame: %.2f s after the page was asked for (%.2f s by the page\'s clock)' %
@@ -268,11 +278,17 @@ def measure(site, seconds, scene):
         after = timing()
         fps = (after['frames'] - before['frames']) / seconds
         print('frame rate: %.1f fps over %d s' % (fps, seconds))
+        if screenshot:
+            import base64
+            shot = browser.call('Page.captureScreenshot', {'format': 'png'}, session=session)
+            with open(screenshot, 'wb') as f:
+                f.write(base64.b64decode(shot['data']))
         return 0
     finally:
         browser.close()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(run_dir, ignore_errors=True)
 
 
 def main():
@@ -290,6 +306,7 @@ def main():
     m.add_argument('site')
     m.add_argument('--seconds', type=int, default=10)
     m.add_argument('--scene')
+    m.add_argument('--screenshot')
     a = parser.parse_args()
     if a.command == 'serve':
         server = start_server(a.site, a.port)
@@ -302,7 +319,7 @@ def main():
         return 0
     if a.command == 'scenario':
         return play_scenario(a.site, a.file, a.prefs, a.timeout)
-    return measure(a.site, a.seconds, a.scene)
+    return measure(a.site, a.seconds, a.scene, a.screenshot)
 
 
 if __name__ == '__main__':

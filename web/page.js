@@ -45,6 +45,7 @@
   const scenarioUrl = query.get('scenario');  // the scenario file to fetch and play
   const scenarioPath = query.get('path') || '/run/scenario.yaml';  // where the game sees it
   const keepStore = query.get('store') !== 'temporary';
+  const sceneUrl = query.get('scene');  // start in this scene file (the test town, for measuring)
 
   // The loading bar: the game's code and its data, as they arrive.
   const progress = { wasm: [0, 0], data: [0, 0] };
@@ -128,11 +129,16 @@
     try { FS.syncfs(true, settle); } catch (e) { settle(e); }
   }
 
-  let scenarioText = null;
-  function placeScenario() {
-    if (scenarioText === null) return;
-    FS.mkdirTree(scenarioPath.replace(/\/[^/]*$/, '') || '/');
-    FS.writeFile(scenarioPath, scenarioText);
+  let scenarioText = null, sceneText = null;
+  function placeFiles() {
+    if (scenarioText !== null) {
+      FS.mkdirTree(scenarioPath.replace(/\/[^/]*$/, '') || '/');
+      FS.writeFile(scenarioPath, scenarioText);
+    }
+    if (sceneText !== null) {
+      FS.mkdirTree('/run');
+      FS.writeFile('/run/scene.yaml', sceneText);
+    }
   }
 
   function finished(code) {
@@ -163,7 +169,7 @@
   window.Module = {
     canvas: canvas,
     arguments: [],
-    preRun: [mountStore, placeScenario],
+    preRun: [mountStore, placeFiles],
     print: function (text) { console.log(text); },
     printErr: function (text) {
       // emscripten's runtime says so once when the game's thread waits on a lock its workers
@@ -192,7 +198,7 @@
   Object.defineProperty(Module, 'stoplineStorageRefused', { get: function () { return store.refused; } });
   if (scenarioUrl) Module.arguments = ['--headless', '--scenario', scenarioPath];
   if (scenarioUrl && keepStore) Module.arguments.push('--prefs', storeFolder + '/prefs.db');
-  if (query.get('log')) Module.arguments.push('--verbose');
+  if (sceneUrl) Module.arguments.push('--scene', '/run/scene.yaml');
 
   window.addEventListener('pagehide', function () { if (window.FS) storeSoon(0); });
   document.addEventListener('visibilitychange', function () { if (document.hidden && window.FS) storeSoon(0); });
@@ -204,6 +210,11 @@
         const r = await fetch(scenarioUrl);
         if (!r.ok) throw new Error(scenarioUrl + ': ' + r.status);
         scenarioText = new Uint8Array(await r.arrayBuffer());
+      }
+      if (sceneUrl) {
+        const r = await fetch(sceneUrl);
+        if (!r.ok) throw new Error(sceneUrl + ': ' + r.status);
+        sceneText = new Uint8Array(await r.arrayBuffer());
       }
       Module.wasmBinary = await fetchWithProgress('stopline.wasm', 'wasm');
       showProgress('Starting…');

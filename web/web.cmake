@@ -1,7 +1,8 @@
 # The browser build's page: build/site holds everything a web server serves (the page, the
 # game's JavaScript and WebAssembly, its assets packed into one data file).
 set(STOPLINE_SITE "${CMAKE_BINARY_DIR}/site")
-set_target_properties(stopline PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${STOPLINE_SITE}")
+set_target_properties(stopline PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${STOPLINE_SITE}"
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/library_stopline.js")
 target_link_options(stopline PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # The game's own threads: the ad network's worker, the app services' checks, background
@@ -11,8 +12,13 @@ target_link_options(stopline PRIVATE
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
   -sENVIRONMENT=web,worker
-  --preload-file "${CMAKE_SOURCE_DIR}/assets@/assets"
-  --exclude-file "*.blend")
+  # SDL's sound for the browser calls these from its JavaScript (the page resumes the sound
+  # on the first touch, click or key).
+  "--js-library=${CMAKE_SOURCE_DIR}/web/library_stopline.js" -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=stopline_sdl_audio_needs
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  # The window's font, where the game looks for it (Debian's fonts-dejavu-core).
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  )
 set(STOPLINE_PAGE_OUTPUTS "")
 foreach(f index.html page.js page.css)
   add_custom_command(OUTPUT "${STOPLINE_SITE}/${f}"

@@ -149,8 +149,10 @@ void main() {
 
 std::string withVersion(const char* source, const char* defines) {
 #ifdef __EMSCRIPTEN__
-  // WebGL 2: GLSL ES 3.00, which has no noperspective (the sky is smooth-shaded there).
-  return std::string("#version 300 es\nprecision highp float;\n#define noperspective\n") + defines + source;
+  // WebGL 2: GLSL ES 3.00. It has no noperspective (the sky is smooth-shaded there) and
+  // reserves the word patch, which the ground's shader names a variable.
+  return std::string("#version 300 es\nprecision highp float;\n#define noperspective\n#define patch groundPatch\n") +
+         defines + source;
 #else
   return std::string("#version 330 core\n") + defines + source;
 #endif
