@@ -194,8 +194,22 @@ def play_scenario(site, file, prefs, timeout):
         else:
             profile = fresh_profile = tempfile.mkdtemp(prefix='stopline-browser-')
         shutil.copyfile(file, os.path.join(run_dir, 'scenario.yaml'))
-        server = start_server(site, 0, run_dir)
+        # The browser keeps storage per origin, and the port is part of it: a profile is
+        # always served on the port it was first served on (written down in the profile).
+        port_file = os.path.join(profile, 'stopline-port')
+        port = 0
+        if os.path.isfile(port_file):
+            with open(port_file) as f:
+                port = int(f.read().strip() or 0)
+        try:
+            server = start_server(site, port, run_dir)
+        except OSError as e:
+            print('./play --web: cannot serve the page on port %d, where this browser profile keeps its storage: %s'
+                  % (port, e), file=sys.stderr)
+            return 2
         port = server.server_address[1]
+        with open(port_file, 'w') as f:
+            f.write('%d\n' % port)
         # The game sees the scenario under the path it was given, as the desktop runner does.
         path = os.path.abspath(file)
         url = 'http://127.0.0.1:%d/index.html?%s' % (port, urllib.parse.urlencode(
