@@ -30,6 +30,12 @@ done
 check "progress: the first run stores the volume" 0 "$root/tests/browser/progress_1_set_volume.yaml" --prefs "$work/profile"
 check "progress: the second run in the same profile finds it" 0 "$root/tests/browser/progress_2_volume_kept.yaml" --prefs "$work/profile"
 check "progress: a fresh profile has none of it" 1 "$root/tests/browser/progress_2_volume_kept.yaml" --prefs "$work/fresh"
+check "refused storage: the game plays on" 0 "$root/tests/browser/progress_1_set_volume.yaml" --no-storage
+if grep -q "does not let the game keep its progress" "$work/out"; then
+  passed=$((passed + 1)) && echo "ok: refused storage: the player is told once"
+else
+  failed=$((failed + 1)) && echo "FAILED: refused storage: no notice" && cat "$work/out"
+fi
 printf 'name: not a scenario\nsteps: 3\n' >"$work/bad.yaml"
 check "an invalid scenario file exits 2" 2 "$work/bad.yaml"
 echo "$passed passed, $failed failed"

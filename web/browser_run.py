@@ -181,7 +181,15 @@ def launch(chromium_profile):
     return Browser(chromium, chromium_profile)
 
 
-def play_scenario(site, file, prefs, timeout):
+def block_storage(profile):
+    """The profile as a player's who turned site data off: the page gets no IndexedDB."""
+    folder = os.path.join(profile, 'Default')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'Preferences'), 'w') as f:
+        json.dump({'profile': {'default_content_setting_values': {'cookies': 2}}}, f)
+
+
+def play_scenario(site, file, prefs, timeout, no_storage=False):
     if not os.path.isfile(file):
         print('./play: cannot read the scenario %s: no such file' % file, file=sys.stderr)
         return 2
@@ -193,6 +201,8 @@ def play_scenario(site, file, prefs, timeout):
             profile = os.path.abspath(prefs)
         else:
             profile = fresh_profile = tempfile.mkdtemp(prefix='stopline-browser-')
+        if no_storage:
+            block_storage(profile)
         shutil.copyfile(file, os.path.join(run_dir, 'scenario.yaml'))
         # The browser keeps storage per origin, and the port is part of it: a profile is
         # always served on the port it was first served on (written down in the profile).
@@ -213,7 +223,7 @@ def play_scenario(site, file, prefs, timeout):
         # The game sees the scenario under the path it was given, as the desktop runner does.
         path = os.path.abspath(file)
         url = 'http://127.0.0.1:%d/index.html?%s' % (port, urllib.parse.urlencode(
-            {'scenario': 'run/scenario.yaml', 'path': path, 'store': 'kept' if prefs else 'temporary'}))
+            {'scenario': 'run/scenario.yaml', 'path': path, 'store': 'kept' if prefs or no_storage else 'temporary'}))
         browser = launch(profile)
         try:
             session = browser.open_page(url)
@@ -316,6 +326,7 @@ def main():
     r.add_argument('file')
     r.add_argument('--prefs')
     r.add_argument('--timeout', type=float, default=900)
+    r.add_argument('--no-storage', action='store_true', help='a profile that refuses the page its storage')
     m = sub.add_parser('measure')
     m.add_argument('site')
     m.add_argument('--seconds', type=int, default=10)
@@ -332,7 +343,7 @@ def main():
             server.shutdown()
         return 0
     if a.command == 'scenario':
-        return play_scenario(a.site, a.file, a.prefs, a.timeout)
+        return play_scenario(a.site, a.file, a.prefs, a.timeout, a.no_storage)
     return measure(a.site, a.seconds, a.scene, a.screenshot)
 
 

@@ -120,7 +120,8 @@
       settled = true;
       if (err) {
         store.refused = true;
-        console.error('Stopline: no persistent storage in this browser (' + err + ')');
+        // The game says so to the player (its notice); this line is for the console.
+        console.warn('Stopline: the browser refuses IndexedDB (' + (err && err.message || err) + ')');
       }
       removeRunDependency('stopline-store');
     };

@@ -75,8 +75,10 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       engine::OpenedStore opened = engine::openPlayerStore(session->prefsFile_);
       engine.setPrefs(std::move(opened.store));
       session->notice_ = opened.notice;
-      if (engine::browser::storageRefused() && session->notice_.empty())
+      if (engine::browser::storageRefused() && session->notice_.empty()) {
         session->notice_ = engine::browser::kStorageRefusedNotice;
+        engine::log::errorf("{}", session->notice_);
+      }
       if (!opened.notice.empty()) engine::log::errorf("{}", opened.notice);
     }
     for (const auto& [key, value] : o.initialPrefs) {
