@@ -78,12 +78,15 @@ source_of() {  # source package
 
 # Every library shares the game's code generation: threads (the game's workers run on web
 # workers) and emscripten's exceptions.
-flags="-O2 -pthread -fexceptions"
+# The optimisation goes in the Release flags only: the configure checks' test programs are
+# linked without it, which halves the time of each (SDL's configure links some 300 of them).
+flags="-pthread -fexceptions"
 cmake_web() {  # source dir, build dir, cmake args...
   local src=$1 dir=$2; shift 2
   emcmake cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1 &&
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1 &&
     ninja -C "$dir" -j "$jobs" >>"$log" 2>&1 && ninja -C "$dir" install >>"$log" 2>&1
 }
 
@@ -112,7 +115,7 @@ for w in "${todo[@]}"; do
       (cd "$work" && "$src/configure" >>"$log" 2>&1 && make -j "$jobs" sqlite3.c >>"$log" 2>&1) ||
         fail "SQLite's amalgamation did not generate"
       # shellcheck disable=SC2086
-      emcc $flags -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
+      emcc -O2 $flags -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
         -DSQLITE_DQS=0 -c "$work/sqlite3.c" -o "$work/sqlite3.o" >>"$log" 2>&1 &&
         emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o" >>"$log" 2>&1 || fail "SQLite did not build"
       cp "$work/sqlite3.h" "$src/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp "$work/sqlite3.h" "$prefix/include/"
@@ -136,7 +139,7 @@ for w in "${todo[@]}"; do
         backends/imgui_impl_opengl3.cpp; do
         o=$work/$(basename "$f" .cpp).o
         # shellcheck disable=SC2086
-        em++ $flags -std=c++17 -DIMGUI_IMPL_OPENGL_ES3 -I"$src" -I"$prefix/include/SDL2" -c "$src/$f" -o "$o" >>"$log" 2>&1 ||
+        em++ -O2 $flags -std=c++17 -DIMGUI_IMPL_OPENGL_ES3 -I"$src" -I"$prefix/include/SDL2" -c "$src/$f" -o "$o" >>"$log" 2>&1 ||
           fail "Dear ImGui's $f did not build"
         objs+=("$o")
       done
@@ -150,7 +153,7 @@ for w in "${todo[@]}"; do
       cp "$src"/*.h "$prefix/include/stb/"
       printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include "stb_image_write.h"\n' >"$work/stb.c"
       # shellcheck disable=SC2086
-      emcc $flags -I"$src" -c "$work/stb.c" -o "$work/stb.o" >>"$log" 2>&1 && emar rcs "$prefix/lib/libstb.a" "$work/stb.o" ||
+      emcc -O2 $flags -I"$src" -c "$work/stb.c" -o "$work/stb.o" >>"$log" 2>&1 && emar rcs "$prefix/lib/libstb.a" "$work/stb.o" ||
         fail "stb did not build"
       ;;
     *) fail "no recipe for $name" ;;
