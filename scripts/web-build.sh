@@ -16,6 +16,5 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 if ! ninja -C "$build" -n stopline 2>/dev/null | grep -q "no work to do"; then
   echo "Building the game for the browser in $build ..." >&2
-  # The link warns that shared memory may grow; the game's memory is set below that.
   ninja -C "$build" -j "${STOPLINE_WEB_JOBS:-$(nproc)}" stopline >&2
 fi

@@ -8,7 +8,9 @@ target_link_options(stopline PRIVATE
   # The game's own threads: the ad network's worker, the app services' checks, background
   # scene loads. Started at once from a pool of workers the page has ready before main.
   -sPTHREAD_POOL_SIZE=8
-  -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824
+  # A fixed 256 MB: the game keeps under 60 MB, and shared memory that grows slows every
+  # access from JavaScript (the WebGL calls among them).
+  -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
   -sENVIRONMENT=web,worker
