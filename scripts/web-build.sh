@@ -14,7 +14,15 @@ if [ ! -f "$build/build.ninja" ]; then
     exit 1
   }
 fi
-if ! ninja -C "$build" -n stopline 2>/dev/null | grep -q "no work to do"; then
+# Built only when something changed since the last build (ninja's own check costs a second).
+game=$build/site/stopline.js
+stale=1
+if [ -f "$game" ]; then
+  newer=$(find "$root/src" "$root/web" "$root/assets" "$root/CMakeLists.txt" -newer "$game" -print -quit 2>/dev/null || true)
+  [ -z "$newer" ] && stale=0
+fi
+if [ $stale -eq 1 ]; then
   echo "Building the game for the browser in $build ..." >&2
   ninja -C "$build" -j "${STOPLINE_WEB_JOBS:-$(nproc)}" stopline >&2
+  touch "$game"
 fi

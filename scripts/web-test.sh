@@ -24,6 +24,14 @@ check() {  # label, expected status, the runner's arguments...
   fi
 }
 
+expect_line() {  # label, text the last run's output must hold
+  if grep -q "$2" "$work/out"; then
+    passed=$((passed + 1)) && echo "ok: $1"
+  else
+    failed=$((failed + 1)) && echo "FAILED: $1" && cat "$work/out"
+  fi
+}
+
 for s in demo game_car_parking_first_level ads_reward_code_survives_a_restart; do
   check "scenario $s" 0 "$root/tests/scenarios/$s.yaml"
 done
@@ -31,11 +39,14 @@ check "progress: the first run stores the volume" 0 "$root/tests/browser/progres
 check "progress: the second run in the same profile finds it" 0 "$root/tests/browser/progress_2_volume_kept.yaml" --prefs "$work/profile"
 check "progress: a fresh profile has none of it" 1 "$root/tests/browser/progress_2_volume_kept.yaml" --prefs "$work/fresh"
 check "refused storage: the game plays on" 0 "$root/tests/browser/progress_1_set_volume.yaml" --no-storage
-if grep -q "does not let the game keep its progress" "$work/out"; then
-  passed=$((passed + 1)) && echo "ok: refused storage: the player is told once"
-else
-  failed=$((failed + 1)) && echo "FAILED: refused storage: no notice" && cat "$work/out"
-fi
+expect_line "refused storage: the player is told" "does not let the game keep its progress"
+# A browser that lacks what the game needs: the page says which, and the run is invalid.
+demo=$root/tests/scenarios/demo.yaml
+check "no WebGL 2: the run is invalid" 2 "$demo" --browser-flag=--disable-webgl --browser-flag=--disable-webgl2
+expect_line "no WebGL 2: the page says so" "offers no WebGL 2"
+# (V8 without its compilers exposes no WebAssembly.)
+check "no WebAssembly: the run is invalid" 2 "$demo" --browser-flag=--js-flags=--jitless
+expect_line "no WebAssembly: the page says so" "cannot run WebAssembly"
 printf 'name: not a scenario\nsteps: 3\n' >"$work/bad.yaml"
 check "an invalid scenario file exits 2" 2 "$work/bad.yaml"
 echo "$passed passed, $failed failed"

@@ -83,7 +83,7 @@ class Browser:
     """Headless Chromium over --remote-debugging-pipe: JSON messages ended by a NUL byte,
     commands written to its fd 3, answers and events read from its fd 4."""
 
-    def __init__(self, chromium, profile):
+    def __init__(self, chromium, profile, extra_flags=()):
         to_chrome_r, self.to_chrome = os.pipe()
         self.from_chrome, from_chrome_w = os.pipe()
         args = [chromium, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -93,7 +93,7 @@ class Browser:
                 # WebGL 2 on the CPU: SwiftShader through ANGLE.
                 '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
                 '--user-data-dir=' + profile, '--remote-debugging-pipe', '--window-size=1280,720',
-                'about:blank']
+                *extra_flags, 'about:blank']
         if hasattr(os, 'geteuid') and os.geteuid() == 0:
             args.insert(1, '--no-sandbox')  # Chromium will not start as root otherwise
 
@@ -173,12 +173,12 @@ def console_text(params):
     return ' '.join(parts)
 
 
-def launch(chromium_profile):
+def launch(chromium_profile, extra_flags=()):
     chromium = find_chromium()
     if not chromium:
         print('./play --web: no Chromium found (install Debian\'s chromium, or set STOPLINE_CHROMIUM)', file=sys.stderr)
         sys.exit(2)
-    return Browser(chromium, chromium_profile)
+    return Browser(chromium, chromium_profile, extra_flags)
 
 
 def block_storage(profile):
@@ -189,9 +189,9 @@ def block_storage(profile):
         json.dump({'profile': {'default_content_setting_values': {'cookies': 2}}}, f)
 
 
-def play_scenario(site, file, prefs, timeout, no_storage=False):
+def play_scenario(site, file, prefs, timeout, no_storage=False, extra_flags=()):
     if not os.path.isfile(file):
-        print('./play: cannot read the scenario %s: no such file' % file, file=sys.stderr)
+        print('%s: cannot read the scenario file (No such file or directory)' % file, file=sys.stderr)
         return 2
     run_dir = tempfile.mkdtemp(prefix='stopline-run-')
     fresh_profile = None
@@ -224,7 +224,7 @@ def play_scenario(site, file, prefs, timeout, no_storage=False):
         path = os.path.abspath(file)
         url = 'http://127.0.0.1:%d/index.html?%s' % (port, urllib.parse.urlencode(
             {'scenario': 'run/scenario.yaml', 'path': path, 'store': 'kept' if prefs or no_storage else 'temporary'}))
-        browser = launch(profile)
+        browser = launch(profile, extra_flags)
         try:
             session = browser.open_page(url)
             deadline = time.monotonic() + timeout
@@ -327,6 +327,7 @@ def main():
     r.add_argument('--prefs')
     r.add_argument('--timeout', type=float, default=900)
     r.add_argument('--no-storage', action='store_true', help='a profile that refuses the page its storage')
+    r.add_argument('--browser-flag', action='append', default=[], help='one more Chromium flag (a browser without WebGL...)')
     m = sub.add_parser('measure')
     m.add_argument('site')
     m.add_argument('--seconds', type=int, default=10)
@@ -343,7 +344,7 @@ def main():
             server.shutdown()
         return 0
     if a.command == 'scenario':
-        return play_scenario(a.site, a.file, a.prefs, a.timeout, a.no_storage)
+        return play_scenario(a.site, a.file, a.prefs, a.timeout, a.no_storage, a.browser_flag)
     return measure(a.site, a.seconds, a.scene, a.screenshot)
 
 
