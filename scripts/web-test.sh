@@ -47,6 +47,11 @@ expect_line "no WebGL 2: the page says so" "offers no WebGL 2"
 # (V8 without its compilers exposes no WebAssembly.)
 check "no WebAssembly: the run is invalid" 2 "$demo" --browser-flag=--js-flags=--jitless
 expect_line "no WebAssembly: the page says so" "cannot run WebAssembly"
+if python3 "$root/web/browser_run.py" sound "$site" >"$work/out" 2>&1; then
+  passed=$((passed + 1)) && echo "ok: the page's sound starts on the first click"
+else
+  failed=$((failed + 1)) && echo "FAILED: the page's sound" && cat "$work/out"
+fi
 printf 'name: not a scenario\nsteps: 3\n' >"$work/bad.yaml"
 check "an invalid scenario file exits 2" 2 "$work/bad.yaml"
 echo "$passed passed, $failed failed"

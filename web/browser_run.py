@@ -8,7 +8,9 @@
       step failed, 2 the file or the run was invalid, 3 the game could not start), printing
       the game's lines as the desktop runner does: its output on stdout, its errors on stderr.
       --prefs DIR is the browser's profile: the store kept in it is there for the next run.
-  browser_run.py measure SITE [--seconds S] [--scene FILE]
+  browser_run.py sound SITE
+      checks that the page's sound starts on the first click and not before.
+  browser_run.py measure SITE [--seconds S] [--scene FILE] [--screenshot PNG]
       loads the page in headless Chromium and prints the time to its first frame and the
       frame rate over S seconds (of the town, with --scene).
 
@@ -89,7 +91,6 @@ class Browser:
         args = [chromium, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-default-browser-check', '--disable-extensions', '--mute-audio',
-                '--autoplay-policy=no-user-gesture-required',
                 # WebGL 2 on the CPU: SwiftShader through ANGLE.
                 '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
                 '--user-data-dir=' + profile, '--remote-debugging-pipe', '--window-size=1280,720',
@@ -315,6 +316,42 @@ def measure(site, seconds, scene, screenshot):
         shutil.rmtree(run_dir, ignore_errors=True)
 
 
+def sound(site):
+    """The page's sound waits for the player's first click, as browsers require, and starts
+    with it: 0 when the audio context is suspended before the click and running after."""
+    profile = tempfile.mkdtemp(prefix='stopline-browser-')
+    server = start_server(site, 0)
+    browser = launch(profile)
+    try:
+        session = browser.open_page('http://127.0.0.1:%d/index.html' % server.server_address[1])
+
+        def state():
+            result = browser.call('Runtime.evaluate', {
+                'expression': 'window.stoplineTiming && stoplineTiming.firstFrame !== null && Module.SDL2 && '
+                              'Module.SDL2.audioContext ? Module.SDL2.audioContext.state : null',
+                'returnByValue': True}, session=session)
+            return result.get('result', {}).get('value')
+
+        deadline = time.monotonic() + 60
+        before = None
+        while before is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            before = state()
+        for kind in ('mousePressed', 'mouseReleased'):
+            browser.call('Input.dispatchMouseEvent', {'type': kind, 'x': 5, 'y': 5, 'button': 'left', 'clickCount': 1},
+                         session=session)
+        after = before
+        while after != 'running' and time.monotonic() < deadline:
+            time.sleep(0.1)
+            after = state()
+        print('sound before the first click: %s; after it: %s' % (before, after))
+        return 0 if before == 'suspended' and after == 'running' else 1
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest='command', required=True)
@@ -333,6 +370,8 @@ def main():
     m.add_argument('--seconds', type=int, default=10)
     m.add_argument('--scene')
     m.add_argument('--screenshot')
+    o = sub.add_parser('sound')
+    o.add_argument('site')
     a = parser.parse_args()
     if a.command == 'serve':
         server = start_server(a.site, a.port)
@@ -345,6 +384,8 @@ def main():
         return 0
     if a.command == 'scenario':
         return play_scenario(a.site, a.file, a.prefs, a.timeout, a.no_storage, a.browser_flag)
+    if a.command == 'sound':
+        return sound(a.site)
     return measure(a.site, a.seconds, a.scene, a.screenshot)
 
 
