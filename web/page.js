@@ -15,12 +15,13 @@
   // The folder the game keeps its store in ($HOME/.local/share/stopline in the game's files).
   const storeFolder = '/home/web_user/.local/share/stopline';
 
-  function showMessage(text) {
+  function showMessage(text, isError = true) {
     loading.hidden = true;
     loading.style.display = 'none';
+    fullscreenButton.hidden = true;
     message.textContent = text;
     message.hidden = false;
-    console.error(text);
+    (isError ? console.error : console.log)(text);
   }
 
   // What the game needs of the browser, each missing one said plainly.
@@ -195,6 +196,10 @@
     onAbort: function (what) { showMessage('The game stopped: ' + what); finished(2); },
     stoplineStoreWritten: function () { storeSoon(250); },
     stoplineFinished: finished,
+    stoplineQuit: function () {
+      storeSoon(0);
+      showMessage('You have left Stopline. Close this tab, or reload the page to play again.', false);
+    },
   };
   Object.defineProperty(Module, 'stoplineStorageRefused', { get: function () { return store.refused; } });
   if (scenarioUrl) Module.arguments = ['--headless', '--scenario', scenarioPath];

@@ -220,7 +220,17 @@ class WindowGame {
   void playInBrowser() {
     audio_ = std::make_unique<AudioDevice>(mixer_);
     startPlaying();
-    emscripten_set_main_loop_arg([](void* game) { static_cast<WindowGame*>(game)->playFrame(); }, this, 0, false);
+    emscripten_set_main_loop_arg([](void* game) { static_cast<WindowGame*>(game)->browserFrame(); }, this, 0, false);
+  }
+
+  // A page cannot close its own tab: when the player quits, the frames stop, the sound goes
+  // quiet and the page says so.
+  void browserFrame() {
+    playFrame();
+    if (!quit_) return;
+    emscripten_cancel_main_loop();
+    mixer_.stopAll();
+    EM_ASM({ if (Module.stoplineQuit) Module.stoplineQuit(); });
   }
 #endif
 
