@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # the Debian package (cpack) and the checks of its desktop entry and metainfo
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

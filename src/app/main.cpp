@@ -1,11 +1,13 @@
 // Stopline: the game's entry point. With a display (and a build that has the window) the game
-// plays in a window; with --headless, or without either, it plays a scenario file headless.
-// In the browser the page's canvas is the display, and a run that ends (a scenario, a usage
-// error) hands its exit status to the page.
+// plays in a window; with --headless, or without either, it plays headless: a scenario file,
+// a scene for a while, or the demo. The command line is read and checked before anything else
+// is said or done. In the browser the page's canvas is the display, and a run that ends (a
+// scenario, a usage error) hands its exit status to the page.
 #include <cstdlib>
 #include <iostream>
 
 #include "app/headless/cli.h"
+#include "app/headless/reference.h"
 #include "app/headless/runner.h"
 
 #if defined(STOPLINE_HAS_WINDOW) && __has_include("app/window/window_main.h")
@@ -19,17 +21,15 @@
 
 namespace {
 
-#ifdef STOPLINE_WINDOW_ENTRY
 bool haveDisplay() {
 #ifdef __EMSCRIPTEN__
-  return true;
+  return true;  // the page's canvas
 #else
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display && *display) || (wayland && *wayland);
 #endif
 }
-#endif
 
 #ifdef __EMSCRIPTEN__
 bool playingInPage = false;  // the browser's frames play the game after main returns
@@ -41,11 +41,15 @@ int run(int argc, char** argv) {
   try {
     options = parseCommandLine(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "./play: " << e.what() << "\nTry './play --help'.\n";
+    std::cerr << "stopline: " << e.what() << "\nTry 'stopline --help'.\n";
     return kExitInvalid;
   }
   if (options.help) {
     std::cout << usageText();
+    return 0;
+  }
+  if (options.list) {
+    std::cout << listText(*options.list);
     return 0;
   }
 #ifdef STOPLINE_WINDOW_ENTRY
@@ -57,14 +61,21 @@ int run(int argc, char** argv) {
     return code;
   }
 #endif
+  // Why a run that did not ask for --headless is headless.
+  const char* why = options.headless ? nullptr
+                    : haveDisplay()  ? "this build has no window"
+                                     : "no display (the window needs DISPLAY or WAYLAND_DISPLAY)";
   if (options.screenshot || options.frameCost) {
-    std::cerr << "./play: --screenshot and --frame-cost need a display and the window front-end (try xvfb-run)\n";
+    std::cerr << "stopline: --screenshot and --frame-cost draw in the window, and " << (why ? why : "this run is headless")
+              << " (try xvfb-run)\n";
     return kExitInvalid;
   }
   if (options.width || options.height || options.fullscreen) {
-    std::cerr << "./play: --width, --height and --fullscreen are for the window, and this run is headless\n";
+    std::cerr << "stopline: --width, --height and --fullscreen are for the window, and "
+              << (why ? why : "this run is headless") << "\n";
     return kExitInvalid;
   }
+  if (why) std::cerr << "stopline: " << why << ": playing headless\n";
   return runHeadless(options, std::cerr);
 }
 

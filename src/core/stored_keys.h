@@ -5,10 +5,21 @@
 // read (a float "CoinNo" would read as no coins at all).
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace stopline {
 
 enum class StoredKind { Int, Float };
+
+struct StoredKey {
+  std::string_view key;      // the key, or the prefix of an indexed key
+  StoredKind kind;
+  std::string_view meaning;  // in a few words, for the reference (--list prefs)
+  bool indexed = false;      // the key is this prefix and a vehicle's index: isBusPurchased0, ...
+};
+
+// Every key the game keeps, in the order a reader meets them.
+const std::vector<StoredKey>& storedKeys();
 
 // The kind the game stores under `key`; empty for a key the game does not use.
 std::optional<StoredKind> storedKindOf(std::string_view key);

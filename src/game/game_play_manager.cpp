@@ -112,7 +112,7 @@ void GamePlayManager::onCreate() {
           CarsParents->child(4).setActive(true);
         } else if (static_cast<long long>(i) == GlobalScript::Selected_Taxi) {
           CarsParents->child(i).setActive(true);
-          engine::log::error(textForm(CarsParents->child(i)));
+          engine::log::trace(textForm(CarsParents->child(i)));
         }
       } else if (static_cast<long long>(i) == GlobalScript::Selected_Taxi) {
         CarsParents->child(i).setActive(true);
@@ -126,7 +126,7 @@ void GamePlayManager::onCreate() {
     const std::size_t count = BusParents->childCount();
     for (std::size_t i = 0; i < count; ++i) {
       if (static_cast<long long>(i) == GlobalScript::Selected_Bus) {
-        engine::log::error("busdriv");
+        engine::log::trace("busdriv");
         BusParents->child(i).setActive(true);
       } else {
         BusParents->child(i).setActive(false);
@@ -149,12 +149,12 @@ engine::Sequence GamePlayManager::TPSCamera() {
   auto& prefs = engine().prefs();
   float distance = 7, height = 1.5f;
   if (prefs.getInt("as") != 1) {
-    engine::log::error("ewewewewe");
+    engine::log::trace("ewewewewe");
   } else if (prefs.getInt("levelType") == 3) {
     distance = 4.5f, height = 1.0f;
-    engine::log::error("vrvrvrvrv");
+    engine::log::trace("vrvrvrvrv");
   } else {
-    engine::log::error("hththt");
+    engine::log::trace("hththt");
   }
   vehicle::FollowCamera& car = followCameraOf(live().CarCam, "CarCam");
   car.distance = distance;
@@ -210,9 +210,9 @@ void GamePlayManager::freezeVehicles(bool kinematic) {
     engine::Object& car = CarsParents->child(i);
     engine::RigidBody& body = engine::rigidBodyOf(car);
     body.isKinematic = kinematic;
-    engine::log::error("CarParent" + textForm(*CarsParents));
-    engine::log::error("Trucks" + textForm(car));
-    engine::log::error(std::string("RigidBody") + (body.isKinematic ? "True" : "False"));
+    engine::log::trace("CarParent" + textForm(*CarsParents));
+    engine::log::trace("Trucks" + textForm(car));
+    engine::log::trace(std::string("RigidBody") + (body.isKinematic ? "True" : "False"));
   }
 }
 
@@ -252,6 +252,7 @@ engine::Sequence GamePlayManager::HomeInterstitial() {
 }
 
 void GamePlayManager::describe(engine::TypeBuilder<GamePlayManager>& t) {
+  t.reactsTo({"Parking", "BusParking", "CarDriving", "CarParking"});
   t.field("Life3", &GamePlayManager::Life3)
       .field("Life2", &GamePlayManager::Life2)
       .field("Life1", &GamePlayManager::Life1)

@@ -42,7 +42,7 @@ void ModeLevelHandler::onFrame() {
 
 void ModeLevelHandler::Active_Player() {
   if (kind_.carDriving && levelIndex == 1) {
-    engine::log::error("1");
+    engine::log::trace("1");
     engine::Object& car = *vehicles[4];
     car.setPosition(PlayerPos->position());
     car.setRotation(PlayerPos->rotation());

@@ -20,6 +20,7 @@ class ParkingLevelsManager : public engine::Script {
   void onTriggerEnter(engine::Object& other) override;
 
   static void describe(engine::TypeBuilder<ParkingLevelsManager>& t) {
+    t.reactsTo({"ForwardCam", "BackCam", "ParkingCollision"});
     t.field("RawImage", &ParkingLevelsManager::RawImage)
         .field("Cars", &ParkingLevelsManager::Cars)
         .field("Buses", &ParkingLevelsManager::Buses)

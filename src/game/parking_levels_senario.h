@@ -22,6 +22,7 @@ class ParkingLevelsSenario : public engine::Script {
   void OkayButtonBus();
 
   static void describe(engine::TypeBuilder<ParkingLevelsSenario>& t) {
+    t.reactsTo({"ParkingAreaOn", "carparkinglevelend", "ParkingCollision", "cargopicklugageoff"});
     t.field("ParkingObjectivePanel", &ParkingLevelsSenario::ParkingObjectivePanel)
         .field("Cars", &ParkingLevelsSenario::Cars)
         .field("winpanelcarparking", &ParkingLevelsSenario::winpanelcarparking)

@@ -38,6 +38,7 @@ class SideViewCamera : public engine::Script {
   template <typename T>
   static void describeCameras(engine::TypeBuilder<T>& t, bool backFirst) {
     using B = SideViewCamera;
+    t.reactsTo("rawimageon");
     if (backFirst) t.field("BackCam", static_cast<engine::ObjectRef T::*>(&B::BackCam));
     t.field("ForwardCam", static_cast<engine::ObjectRef T::*>(&B::ForwardCam));
     if (!backFirst) t.field("BackCam", static_cast<engine::ObjectRef T::*>(&B::BackCam));

@@ -58,7 +58,7 @@ void LevelSelection::onFirstFrame() {
     if (!button) throw engine::MissingReference("levels (the level's button)");
     button->setEnabled(true);
   }
-  if (kind_.logUnlock) engine::log::errorf("unlock{}", prefs.getInt(kind_.unlockKey));
+  if (kind_.logUnlock) engine::log::tracef("unlock{}", prefs.getInt(kind_.unlockKey));
 }
 
 void LevelSelection::OpenLevel(int a) {

@@ -27,26 +27,26 @@ const GameLevelsManager::Row GameLevelsManager::kDispatch[] = {
     {"obstacletrigger", &GameLevelsManager::obstacleTrigger},
     {"busparkinglevelend", &GameLevelsManager::busParkingLevelEnd},
     {"busparkingareaon", &GameLevelsManager::busParkingAreaOn},
-    {"busdlvl2", &GameLevelsManager::busdlvl2},
-    {"busdlvl2task2", &GameLevelsManager::busdlvl2task2},
-    {"busdlevel1task1", &GameLevelsManager::busdlevel1task1},
-    {"busdlevel1task2", &GameLevelsManager::busdlevel1task2},
-    {"busdlevel3task1", &GameLevelsManager::busdlevel3task1},
-    {"busdlevel3task2", &GameLevelsManager::busdlevel3task2},
-    {"busdlevel4task1", &GameLevelsManager::busdlevel4task1},
-    {"busdlevel4task2", &GameLevelsManager::busdlevel4task2},
-    {"busdlevel5task1", &GameLevelsManager::busdlevel5task1},
-    {"busdlevel5task2", &GameLevelsManager::busdlevel5task2},
-    {"cardlevel1task1", &GameLevelsManager::cardlevel1task1},
-    {"cardlevel1task2", &GameLevelsManager::cardlevel1task2},
-    {"cardlevel2task1", &GameLevelsManager::cardlevel2task1},
-    {"cardlevel2task2", &GameLevelsManager::cardlevel2task2},
-    {"cardlevel3task1", &GameLevelsManager::cardlevel3task1},
-    {"cardlevel3task2", &GameLevelsManager::cardlevel3task2},
-    {"cardlevel4task1", &GameLevelsManager::cardlevel4task1},
-    {"cardlevel4task2", &GameLevelsManager::cardlevel4task2},
-    {"cardlevel5task1", &GameLevelsManager::cardlevel5task1},
-    {"cardlevel5task2", &GameLevelsManager::cardlevel5task2},
+    {"busdlvl2", &GameLevelsManager::stop},
+    {"busdlvl2task2", &GameLevelsManager::stop},
+    {"busdlevel1task1", &GameLevelsManager::stop},
+    {"busdlevel1task2", &GameLevelsManager::stop},
+    {"busdlevel3task1", &GameLevelsManager::stop},
+    {"busdlevel3task2", &GameLevelsManager::stop},
+    {"busdlevel4task1", &GameLevelsManager::stop},
+    {"busdlevel4task2", &GameLevelsManager::stop},
+    {"busdlevel5task1", &GameLevelsManager::stop},
+    {"busdlevel5task2", &GameLevelsManager::stop},
+    {"cardlevel1task1", &GameLevelsManager::stop},
+    {"cardlevel1task2", &GameLevelsManager::stop},
+    {"cardlevel2task1", &GameLevelsManager::stop},
+    {"cardlevel2task2", &GameLevelsManager::stop},
+    {"cardlevel3task1", &GameLevelsManager::stop},
+    {"cardlevel3task2", &GameLevelsManager::stop},
+    {"cardlevel4task1", &GameLevelsManager::stop},
+    {"cardlevel4task2", &GameLevelsManager::stop},
+    {"cardlevel5task1", &GameLevelsManager::stop},
+    {"cardlevel5task2", &GameLevelsManager::stop},
     {"ObjectivePanel", &GameLevelsManager::objectivePanel},
     {"Task1", &GameLevelsManager::task1},
     {"Task2", &GameLevelsManager::task2},
@@ -104,6 +104,35 @@ const char* handlerName(GameLevelsManager::RewardMode mode) {
 engine::Object& GameLevelsManager::selectedBus() const { return *Buses[GlobalScript::Selected_Bus]; }
 engine::Object& GameLevelsManager::selectedCar() const { return *Cars[GlobalScript::Selected_Taxi]; }
 
+void GameLevelsManager::onCreate() {
+  Instance = this;
+  if (levelObjects) bindLevelObjects(*levelObjects, false);
+}
+
+void GameLevelsManager::bindLevelObjects(engine::Object& root, bool replace) {
+  const engine::TypeInfo* type = engine::TypeRegistry::instance().find(typeid(GameLevelsManager));
+  std::vector<engine::Object*> stack{&root};
+  while (!stack.empty()) {
+    engine::Object& o = *stack.back();
+    stack.pop_back();
+    // Children in order: pushed last to first, so the first child is served first.
+    for (std::size_t i = o.childCount(); i-- > 0;) stack.push_back(&o.child(static_cast<long long>(i)));
+    if (&o == &root) continue;
+    const engine::FieldInfo* field = type->field(o.name());
+    if (!field || field->kind != engine::FieldKind::ObjectRef || field->name == "levelObjects") continue;
+    if (!replace) {
+      const engine::Value now = field->get(*this);
+      const auto* set = std::get_if<engine::ObjectRef>(&now.v);
+      if (set && *set) continue;
+    }
+    field->set(*this, engine::Value{o.ref()});
+  }
+}
+
+void LevelObjects::onActivate() {
+  if (GameLevelsManager* director = engine().findFirst<GameLevelsManager>(false)) director->bindLevelObjects(object(), true);
+}
+
 void GameLevelsManager::onFirstFrame() {
   engine().prefs().setInt("lifeline", 3);
   // Without the menu's choices (the scene started on its own) the vehicles stay as they are.
@@ -115,15 +144,15 @@ void GameLevelsManager::onFirstFrame() {
 engine::Sequence GameLevelsManager::TPSCamera() {
   const long long as = engine().prefs().getInt("as");
   co_await engine::waitSeconds(1);
-  engine::log::error(as == 1 ? "asss" : "mmalaal");
+  engine::log::trace(as == 1 ? "asss" : "mmalaal");
   auto* camera = GamePlayManager::live().CarCam->getComponent<vehicle::FollowCamera>();
   if (!camera) throw engine::ScriptError("GamePlayManager.CarCam carries no follow camera");
   camera->distance = 7;
   camera->height = 1.5f;
   camera->heightOffset = 0.8f;
-  engine::log::errorf("{}", camera->distance);
-  engine::log::errorf("{}", camera->height);
-  engine::log::errorf("{}", camera->heightOffset);
+  engine::log::tracef("{}", camera->distance);
+  engine::log::tracef("{}", camera->height);
+  engine::log::tracef("{}", camera->heightOffset);
 }
 
 void GameLevelsManager::onTriggerEnter(engine::Object& marker) {
@@ -223,116 +252,57 @@ void GameLevelsManager::levelCompleteReward(RewardMode mode) {
   prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
 }
 
+// ---- the stops of the routes and the runs ----
+
+void GameLevelsManager::stop(engine::Object& marker) {
+  for (const StopRow& row : stopRows()) {
+    if (marker.tag() != row.tag) continue;
+    engine::Object& spot = *(this->*row.stopAt);
+    if (row.vehicle == Vehicle::Bus)
+      stopBusAt(spot);
+    else
+      stopCarAt(spot);
+    runActions(row.actions, row.vehicle, &marker);
+    return;
+  }
+}
+
+void GameLevelsManager::runActions(const std::vector<Action>& actions, Vehicle vehicle, engine::Object* marker) {
+  for (const Action& a : actions) {
+    switch (a.kind) {
+      case Action::Kind::On: (this->*a.field)->setActive(true); break;
+      case Action::Kind::Off: (this->*a.field)->setActive(false); break;
+      case Action::Kind::MarkerOff: marker->setActive(false); break;
+      case Action::Kind::Start: startClosing(a.sequence); break;
+      case Action::Kind::StartReward: startCargoReward(); break;
+      case Action::Kind::Release:
+        engine::rigidBodyOf(vehicle == Vehicle::Bus ? selectedBus() : selectedCar()).isKinematic = false;
+        break;
+      case Action::Kind::DoorOff: {
+        auto* door = Bus3Door->getComponent<engine::AnimationController>();
+        if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
+        door->setEnabled(false);
+        break;
+      }
+    }
+  }
+}
+
+void GameLevelsManager::startClosing(std::string_view name) {
+  for (const ClosingRow& row : closingRows())
+    if (row.name == name) return startSequence(row.name, closing(row));
+  throw engine::ScriptError(fmt::format("no closing sequence '{}'", name));
+}
+
+engine::Sequence GameLevelsManager::closing(const ClosingRow& row) {
+  if (row.clock == Clock::Real)
+    co_await engine::waitRealSeconds(row.seconds);
+  else
+    co_await engine::waitSeconds(row.seconds);
+  runActions(row.actions, row.vehicle, nullptr);
+}
+
 // ---- bus routes ----
-
-void GameLevelsManager::handViewTo(engine::ObjectRef& camera) {
-  off(DriveCanvas), off(DriveCamera);
-  on(camera);
-}
-
-void GameLevelsManager::busdlvl2(engine::Object& marker) {
-  stopBusAt(*Lvl2Location1);
-  off(idleCharLevl1Bus);
-  on(MoveCharLevl1Bus), on(Drop2Level2Bus);
-  handViewTo(Cambuslevel2Task1);
-  marker.setActive(false);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlvl2task2(engine::Object& marker) {
-  stopBusAt(*Lvl2Location2);
-  on(MoveChharLevl1BusTask2), on(Drop3Level2Bus);
-  marker.setActive(false);
-  startSequence("BusDLevel1Task2", BusDLevel1Task2());
-  off(DriveCamera), off(DriveCanvas);
-  on(CamBuslevel2task2);
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel1task1(engine::Object& marker) {
-  stopBusAt(*Lvl1Location1);
-  off(idlecharclevl2bus);
-  on(pickLevel2Bus), on(Drop2Level1Buys);
-  marker.setActive(false);
-  on(CameraBusLevel1);
-  off(DriveCamera), off(DriveCanvas);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel1task2(engine::Object& marker) {
-  stopBusAt(*Lvl1Location2);
-  on(droplevel1bus), on(Drop3Level1Bus);
-  marker.setActive(false);
-  handViewTo(CamBuslevel1task2);
-  startSequence("BusDLevel1Task2", BusDLevel1Task2());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel3task1(engine::Object& marker) {
-  stopBusAt(*Lvl3Location1);
-  off(Lvl3Location1), on(Lvl3Location2);
-  off(idleLevel3bus);
-  on(pickLevel3Bus), on(pick2level3Bus);
-  marker.setActive(false);
-  handViewTo(Cambuslevel3Task1);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-// The marker itself stays; the route's markers are switched instead.
-void GameLevelsManager::busdlevel3task2(engine::Object&) {
-  stopBusAt(*Lvl3Location2);
-  off(Lvl3Location1), off(Lvl3Location2);
-  on(Lvl3Location3), on(dropLevel3bus);
-  handViewTo(CamBuslevel3task2);
-  startSequence("BusDLevel1Task2", BusDLevel1Task2());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel4task1(engine::Object& marker) {
-  stopBusAt(*Lvl4Task1);
-  off(Lvl4Task1), on(Lvl4Task3);
-  off(idelLevel4Bus);
-  on(picklevel4Bus), on(drop2level4Bus);
-  marker.setActive(false);
-  handViewTo(Cambuslevel4Task1);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-// Level 4's second stop is closed by the pick-up sequence.
-void GameLevelsManager::busdlevel4task2(engine::Object& marker) {
-  stopBusAt(*Lvl4Task3);
-  off(Lvl4Task1), off(Lvl4Task3);
-  on(Lvl4Task4);
-  off(idelLevel4Bus);
-  on(picklevel4Bus), on(DropLevel4Bus);
-  marker.setActive(false);
-  handViewTo(Cambuslevel4task2);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel5task1(engine::Object& marker) {
-  stopBusAt(*Lvl5Task1);
-  off(idelLevel5Bus);
-  on(picklevel5Bus);
-  marker.setActive(false);
-  handViewTo(Cambuslevel5Task1);
-  startSequence("BusDLevel1", BusDLevel1());
-  startSequence("BusDoor", BusDoor());
-}
-
-void GameLevelsManager::busdlevel5task2(engine::Object& marker) {
-  stopBusAt(*Lvl5Task2);
-  on(DropLevel5Bus), on(Drop2Level5Bus);
-  marker.setActive(false);
-  handViewTo(Cambuslevel5task2);
-  startSequence("BusDLevel1Task2", BusDLevel1Task2());
-  startSequence("BusDoor", BusDoor());
-}
 
 void GameLevelsManager::objectivePanel(engine::Object& marker) {
   on(ObjectivePanel1);
@@ -375,36 +345,6 @@ void GameLevelsManager::levelEnd(engine::Object&) {
   startSequence("Level2", Level2());
 }
 
-// A stop is closed in real time: a paused game still gives the bus back.
-engine::Sequence GameLevelsManager::BusDLevel1() {
-  co_await engine::waitRealSeconds(4);
-  off(Lvl1Location1), on(Lvl1Location2);
-  on(DriveCanvas), on(DriveCamera);
-  off(Cambuslevel2Task1), off(Cambuslevel3Task1), off(Cambuslevel4Task1), off(Cambuslevel5Task1);
-  on(ObjectivePanel2);
-  off(MoveCharLevl1Bus), off(pickLevel2Bus), off(Drop2Level1Buys), off(pickLevel3Bus), off(picklevel4Bus);
-  off(picklevel5Bus), off(drop2level4Bus), off(Drop2Level2Bus), off(pick2level3Bus);
-  engine::rigidBodyOf(selectedBus()).isKinematic = false;
-}
-
-engine::Sequence GameLevelsManager::BusDLevel1Task2() {
-  co_await engine::waitRealSeconds(4);
-  engine::rigidBodyOf(selectedBus()).isKinematic = false;
-  off(MoveChharLevl1BusTask2), off(droplevel1bus), off(dropLevel3bus), off(DropLevel4Bus), off(DropLevel5Bus);
-  on(Drop3Level1Bus);
-  off(Drop3Level2Bus), off(Drop2Level5Bus), off(Drop2Level2Bus);
-  on(DriveCanvas), on(DriveCamera);
-  off(CamBuslevel1task2), off(CamBuslevel2task2), off(CamBuslevel3task2), off(Cambuslevel4task2), off(Cambuslevel5task2);
-  on(ObjectivePanel3);
-}
-
-engine::Sequence GameLevelsManager::BusDoor() {
-  co_await engine::waitRealSeconds(5.25);
-  auto* door = Bus3Door->getComponent<engine::AnimationController>();
-  if (!door) throw engine::ScriptError("Bus3Door carries no animation controller");
-  door->setEnabled(false);
-}
-
 engine::Sequence GameLevelsManager::Level2() {
   GamePlayManager* found = engine().findFirst<GamePlayManager>();
   if (!found) throw engine::MissingReference("the game-scene controller (GamePlayManager)");
@@ -415,170 +355,9 @@ engine::Sequence GameLevelsManager::Level2() {
 
 // ---- cargo runs ----
 
-void GameLevelsManager::cardlevel1task1(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl1Task1);
-  on(idleLoaderlvl1);
-  off(CarDrivingLvl1Task1), on(CarDrivingLvl1Task2);
-  marker.setActive(false);
-  on(Cargolugage);
-  off(DriveCamera), off(DriveCanvas);
-  on(CargoCamlvl1task1);
-  startSequence("CarDelayTask1", CarDelayTask1());
-  startSequence("lugageonoff", lugageonoff());
-  startSequence("LoaderTask1Off", LoaderTask1Off());
-  startSequence("CargoCutCamoff", CargoCutCamoff());
-}
-
-void GameLevelsManager::cardlevel1task2(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl1Task2);
-  marker.setActive(false);
-  off(Cargolugage), on(lifter2lugage);
-  off(DriveCanvas), off(DriveCamera);
-  on(CargoCamlvl1task2), on(Loaderlvl1task2);
-  startSequence("CarDelayTask2", CarDelayTask2());
-}
-
-void GameLevelsManager::cardlevel2task1(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl2Task1);
-  off(CarDrivingLvl2Task1), on(CarDrivingLvl2Task2);
-  marker.setActive(false);
-  off(DecoLugage);
-  on(Lifter1), on(CargoLugagelvl2);
-  off(DriveCanvas), off(DriveCamera);
-  on(CargoCamlvl2task1);
-  startSequence("CarDelayTask1", CarDelayTask1());
-  startSequence("LoaderTask1Off", LoaderTask1Off());
-}
-
-// Level 2's delivery also starts the reward at once; its later starts pay nothing more.
-void GameLevelsManager::cardlevel2task2(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl2Task2);
-  off(CargoLugagelvl2), off(CarDrivingLvl2Task1), off(CarDrivingLvl2Task2);
-  marker.setActive(false);
-  on(Lifter2);
-  off(DriveCanvas), off(DriveCamera);
-  on(CargoCamlvl2task2);
-  startSequence("AnimationCargotask2", AnimationCargotask2());
-  startSequence("CarDelayTask2", CarDelayTask2());
-  startSequence("LoaderTask2Off", LoaderTask2Off());
-  startCargoReward();
-}
-
-void GameLevelsManager::cardlevel3task1(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl3Task1);
-  off(CarDrivingLvl3Task1), on(CarDrivingLvl3Task2);
-  marker.setActive(false);
-  off(DecoLugagelevel3);
-  on(Cargolugagelvl3), on(Lifter1level3);
-  off(DriveCanvas), off(DriveCamera);
-  on(CargoCamlvl3task1);
-  startSequence("CarDelayTask1", CarDelayTask1());
-  startSequence("LoaderTask1Off", LoaderTask1Off());
-}
-
-void GameLevelsManager::cardlevel3task2(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl3Task2);
-  off(CarDrivingLvl3Task1), off(CarDrivingLvl3Task2);
-  marker.setActive(false);
-  on(CargoCamlvl3task2);
-  off(DriveCanvas), off(DriveCamera);
-  on(Lifter2level3);
-  startSequence("AnimationCargotask2", AnimationCargotask2());
-  startSequence("CarDelayTask2", CarDelayTask2());
-}
-
-void GameLevelsManager::cardlevel4task1(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl4Task1);
-  off(CarDrivingLvl4Task1), on(CarDrivingLvl4Task2);
-  marker.setActive(false);
-  off(DecoLugagelevel4);
-  on(Cargolugagelvl4), on(Lifter1level4), on(CargoCamlvl4task1);
-  off(DriveCanvas), off(DriveCamera);
-  startSequence("CarDelayTask1", CarDelayTask1());
-  startSequence("LoaderTask1Off", LoaderTask1Off());
-}
-
-void GameLevelsManager::cardlevel4task2(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl4Task2);
-  marker.setActive(false);
-  on(CargoCamlvl4task2);
-  off(DriveCanvas), off(DriveCamera);
-  on(Lifter2level4);
-  startSequence("CarDelayTask2", CarDelayTask2());
-  startSequence("AnimationCargotask2", AnimationCargotask2());
-}
-
-void GameLevelsManager::cardlevel5task1(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl5Task1);
-  off(CarDrivingLvl5Task1), on(CarDrivingLvl5Task2);
-  marker.setActive(false);
-  off(DecoLugagelevel5);
-  on(Cargolugagelvl5), on(Lifter1level5), on(CargoCamlvl5task1);
-  off(DriveCanvas), off(DriveCamera);
-  startSequence("CarDelayTask1", CarDelayTask1());
-  startSequence("LoaderTask1Off", LoaderTask1Off());
-}
-
-void GameLevelsManager::cardlevel5task2(engine::Object& marker) {
-  stopCarAt(*CarDrivingLvl5Task2);
-  marker.setActive(false);
-  on(CargoCamlvl5task2);
-  off(DriveCanvas), off(DriveCamera);
-  on(Lifter2level5);
-  startSequence("CarDelayTask2", CarDelayTask2());
-  startSequence("AnimationCargotask2", AnimationCargotask2());
-}
-
 void GameLevelsManager::task3CarDrivng(engine::Object& marker) {
   startSequence("TruckDrivingComplete", TruckDrivingComplete());
   if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
-}
-
-// The cargo cut-scenes wait in real time: they complete while the game stands still.
-engine::Sequence GameLevelsManager::CarDelayTask1() {
-  co_await engine::waitRealSeconds(5.4);
-  engine::rigidBodyOf(selectedCar()).isKinematic = false;
-  off(CargoCamlvl1task1), off(CargoCamlvl2task1), off(CargoCamlvl3task1), off(CargoCamlvl4task1), off(CargoCamlvl5task1);
-}
-
-engine::Sequence GameLevelsManager::lugageonoff() {
-  co_await engine::waitRealSeconds(1);
-  off(picklugage);
-}
-
-engine::Sequence GameLevelsManager::LoaderTask1Off() {
-  co_await engine::waitRealSeconds(5.2);
-  on(DriveCanvas), on(DriveCamera);
-  off(idleLoaderlvl1), off(Lifter1), off(Lifter1level3), off(Lifter1level4), off(Lifter1level5);
-}
-
-engine::Sequence GameLevelsManager::CargoCutCamoff() {
-  co_await engine::waitSeconds(5.25);
-  off(CargoCamlvl1task2);
-}
-
-engine::Sequence GameLevelsManager::CarDelayTask2() {
-  co_await engine::waitRealSeconds(5.31);
-  off(CarDrivingLvl1Task1), off(CarDrivingLvl1Task2), off(CarDrivingLvl2Task1), off(CarDrivingLvl2Task2);
-  off(CarDrivingLvl3Task1), off(CarDrivingLvl3Task2), off(CarDrivingLvl4Task1), off(CarDrivingLvl4Task2);
-  off(CarDrivingLvl5Task1), off(CarDrivingLvl5Task2);
-  on(DriveCanvas), on(DriveCamera);
-  off(lifter2lugage), off(Loaderlvl1task2), off(Lifter2), off(Lifter2level4), off(Lifter2level5);
-  startCargoReward();
-}
-
-engine::Sequence GameLevelsManager::LoaderTask2Off() {
-  co_await engine::waitRealSeconds(5.31);
-  on(DriveCanvas), on(DriveCamera);
-  off(lifter2lugage), off(Loaderlvl1task2), off(Lifter2), off(Lifter2level4), off(Lifter2level5);
-  startCargoReward();
-}
-
-engine::Sequence GameLevelsManager::AnimationCargotask2() {
-  co_await engine::waitRealSeconds(5.31);
-  off(CargoCamlvl2task2), off(Lifter2), off(Cargolugagelvl3), off(Lifter2level3);
-  on(DriveCamera);
-  off(CargoCamlvl3task2), off(Cargolugagelvl4), off(CargoCamlvl5task2), off(Cargolugagelvl5);
 }
 
 void GameLevelsManager::startCargoReward() {
@@ -657,7 +436,9 @@ void GameLevelsManager::stopCarAt(engine::Object& marker) {
 
 void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
   using G = GameLevelsManager;
+  for (const Row& row : kDispatch) t.reactsTo(row.tag);
   t.field("Buses", &G::Buses).field("Cars", &G::Cars).field("PlayerPos", &G::PlayerPos).field("Bus3Door", &G::Bus3Door);
+  t.field("levelObjects", &G::levelObjects);
 #define STOPLINE_FIELD(name) t.field(#name, &G::name);
   STOPLINE_DIRECTOR_PARKING_OBJECTS(STOPLINE_FIELD)
   STOPLINE_DIRECTOR_DRIVING_OBJECTS(STOPLINE_FIELD)
@@ -672,5 +453,6 @@ void GameLevelsManager::describe(engine::TypeBuilder<GameLevelsManager>& t) {
 }
 
 STOPLINE_REGISTER_SCRIPT(GameLevelsManager)
+STOPLINE_REGISTER_SCRIPT(LevelObjects)
 
 }  // namespace stopline

@@ -12,6 +12,7 @@
 // untagged by that step.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/animation.h"
 #include "platform/engine/handles.h"
@@ -58,9 +59,14 @@ class GameLevelsManager : public engine::Script {
   STOPLINE_DIRECTOR_PARKING_OBJECTS(STOPLINE_DECLARE)
   STOPLINE_DIRECTOR_DRIVING_OBJECTS(STOPLINE_DECLARE)
 #undef STOPLINE_DECLARE
+  // Where the levels live. Each object under it named after one of the references above is
+  // that reference (the first one in hierarchy order; the level being played takes its own
+  // back when it is switched on, see LevelObjects). A reference written on the director wins.
+  engine::ObjectRef levelObjects;
 
-  // Creation: the singleton. First frame: the start step. Contacts: the tag dispatch.
-  void onCreate() override { Instance = this; }
+  // Creation: the singleton and the levels' objects. First frame: the start step. Contacts:
+  // the tag dispatch.
+  void onCreate() override;
   void onFirstFrame() override;
   void onTriggerEnter(engine::Object& marker) override;
 
@@ -80,11 +86,57 @@ class GameLevelsManager : public engine::Script {
   void stopBusAt(engine::Object& marker);
   void stopCarAt(engine::Object& marker);
 
+  // Every object of `root`'s subtree named after one of the director's references becomes
+  // that reference: all of them when `replace`, else only those not set yet.
+  void bindLevelObjects(engine::Object& root, bool replace);
+
   // The modes whose levels end in the level-complete reward.
   enum class RewardMode { CarParking, BusParking, BusDriving, CarDriving };
   // After the mode's delay: its win panel, the unlock when this was the highest level reached,
   // 200 coins.
   void levelCompleteReward(RewardMode mode);
+
+  // ---- the stops of the bus routes and the cargo runs, as rows ----
+  using Field = engine::ObjectRef GameLevelsManager::*;
+  // One action of a stop or of the sequence that closes it.
+  struct Action {
+    enum class Kind {
+      On,            // activate `field`
+      Off,           // deactivate `field`
+      MarkerOff,     // deactivate the marker that was hit
+      Start,         // start the closing sequence `sequence`
+      StartReward,   // start the car-driving reward (once per level end)
+      Release,       // make the held vehicle (the row's kind) non-kinematic
+      DoorOff,       // disable the bus door's animation controller
+    };
+    Kind kind;
+    Field field = nullptr;
+    std::string_view sequence;
+  };
+  enum class Vehicle { Bus, Car };
+  // A stop: the vehicle is put on child 0 of `stopAt` and held (stop step), then the actions
+  // run in order.
+  struct StopRow {
+    std::string_view tag;
+    Vehicle vehicle;
+    Field stopAt;
+    std::vector<Action> actions;
+  };
+  enum class Clock { Game, Real };
+  // A closing sequence: it waits `seconds` on its clock, then runs its actions in order.
+  struct ClosingRow {
+    std::string_view name;
+    Vehicle vehicle;
+    Clock clock;
+    double seconds;
+    std::vector<Action> actions;
+  };
+  // Starts the closing sequence of that name (a row of closingRows()).
+  void startClosing(std::string_view name);
+  static const std::vector<StopRow>& stopRows();
+  static const std::vector<ClosingRow>& closingRows();
+  // The spec name of a reference field, for messages and tests ("" when it is none).
+  static std::string_view fieldName(Field field);
 
   static void describe(engine::TypeBuilder<GameLevelsManager>& t);
 
@@ -105,50 +157,21 @@ class GameLevelsManager : public engine::Script {
   void busParkingLevelEnd(engine::Object& marker);
   void busParkingAreaOn(engine::Object& marker);
 
-  // The bus routes' steps, in dispatch order: the stops of the five levels, then the route's
-  // own markers.
-  void busdlvl2(engine::Object& marker);
-  void busdlvl2task2(engine::Object& marker);
-  void busdlevel1task1(engine::Object& marker);
-  void busdlevel1task2(engine::Object& marker);
-  void busdlevel3task1(engine::Object& marker);
-  void busdlevel3task2(engine::Object& marker);
-  void busdlevel4task1(engine::Object& marker);
-  void busdlevel4task2(engine::Object& marker);
-  void busdlevel5task1(engine::Object& marker);
-  void busdlevel5task2(engine::Object& marker);
+  // The stops of both kinds: the row of the marker's tag.
+  void stop(engine::Object& marker);
+  void runActions(const std::vector<Action>& actions, Vehicle vehicle, engine::Object* marker);
+  engine::Sequence closing(const ClosingRow& row);
+
+  // The bus routes' own markers, in dispatch order.
   void objectivePanel(engine::Object& marker);
   void task1(engine::Object& marker);
   void task2(engine::Object& marker);
   void task3(engine::Object& marker);
   void lastLevel(engine::Object& marker);
   void levelEnd(engine::Object& marker);
-  // The cargo runs' steps, in dispatch order.
-  void cardlevel1task1(engine::Object& marker);
-  void cardlevel1task2(engine::Object& marker);
-  void cardlevel2task1(engine::Object& marker);
-  void cardlevel2task2(engine::Object& marker);
-  void cardlevel3task1(engine::Object& marker);
-  void cardlevel3task2(engine::Object& marker);
-  void cardlevel4task1(engine::Object& marker);
-  void cardlevel4task2(engine::Object& marker);
-  void cardlevel5task1(engine::Object& marker);
-  void cardlevel5task2(engine::Object& marker);
   void task3CarDrivng(engine::Object& marker);
-  // The stop camera takes over from the follow view and the driving controls.
-  void handViewTo(engine::ObjectRef& camera);
 
-  engine::Sequence BusDLevel1();
-  engine::Sequence BusDLevel1Task2();
-  engine::Sequence BusDoor();
   engine::Sequence Level2();
-  engine::Sequence CarDelayTask1();
-  engine::Sequence lugageonoff();
-  engine::Sequence LoaderTask1Off();
-  engine::Sequence CargoCutCamoff();
-  engine::Sequence CarDelayTask2();
-  engine::Sequence LoaderTask2Off();
-  engine::Sequence AnimationCargotask2();
   engine::Sequence WinPanelCargoDriving();
   engine::Sequence TruckDrivingComplete();
   // Starts the car-driving reward once per level end (a cargo delivery starts it from several
@@ -164,6 +187,15 @@ class GameLevelsManager : public engine::Script {
 
   engine::Object& selectedBus() const;
   engine::Object& selectedCar() const;
+};
+
+// On a level's root: while the level is played, its objects named after the director's
+// references are those references (a level added as data takes over the names of the route
+// or run it follows).
+class LevelObjects : public engine::Script {
+ public:
+  void onActivate() override;
+  static void describe(engine::TypeBuilder<LevelObjects>&) {}
 };
 
 }  // namespace stopline

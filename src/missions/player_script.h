@@ -21,7 +21,10 @@ class PlayerScript : public engine::Script {
 
   void onTriggerEnter(engine::Object& checkpoint) override;
 
-  static void describe(engine::TypeBuilder<PlayerScript>& t) { t.field("Trafic", &PlayerScript::Trafic); }
+  static void describe(engine::TypeBuilder<PlayerScript>& t) {
+    t.field("Trafic", &PlayerScript::Trafic);
+    for (const Row& row : table()) t.reactsTo(row.tag);
+  }
 
  private:
   // One checkpoint: the groups switched, in order (on or off).

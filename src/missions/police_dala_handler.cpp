@@ -25,8 +25,8 @@ engine::Object& policeCar(engine::Engine& engine, int which) {
 }
 
 void PoliceDalaHandler::onFirstFrame() {
-  engine::log::error("aya k ni phr");
-  engine::log::error(textForm(*TouchControlButtons));
+  engine::log::trace("aya k ni phr");
+  engine::log::trace(textForm(*TouchControlButtons));
   off(TouchControlButtons);
   off(GamePlayManager::live().CarCam);
 }
@@ -82,6 +82,7 @@ void PoliceDalaHandler::SeconfLevelKyLiyeObjectivePanelKaOkButton() {
 
 void PoliceDalaHandler::describe(engine::TypeBuilder<PoliceDalaHandler>& t) {
   using P = PoliceDalaHandler;
+  t.reactsTo("PoliceStop");
   t.field("FightCam", &P::FightCam)
       .field("PoliceMan", &P::PoliceMan)
       .field("PoliceManIdle", &P::PoliceManIdle)

@@ -50,7 +50,7 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
     on(JailkAndarWalyGhundayJoChalKJailKiTaraJaynGyUnkaParentObject);
     co_await engine::waitSeconds(6);
     on(NawaPadeFinal);
-    engine::log::error("gfdgdfgf");
+    engine::log::trace("gfdgdfgf");
     co_await engine::waitSeconds(1.5);
     on(GamePlayManager::live().NewLoadingPanel);
     co_await engine::waitSeconds(3.5);
@@ -71,6 +71,7 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
 
 void PoliceTruckTriggersHandler::describe(engine::TypeBuilder<PoliceTruckTriggersHandler>& t) {
   using P = PoliceTruckTriggersHandler;
+  t.reactsTo({"PrisonDoors", "PoliceWin"});
   t.field("WinPoonel", &P::WinPoonel)
       .field("andeengCimara", &P::andeengCimara)
       .field("NawaPadeFinal", &P::NawaPadeFinal)

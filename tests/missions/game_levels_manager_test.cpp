@@ -286,17 +286,24 @@ TEST_F(ActiveVariantTest, ShowsTheChildOfTheActiveSourceWhenSwitchedOnAndFollows
   variant.sources.push_back(b);
   engine::Object& forA = make("ForA", shared);
   engine::Object& forB = make("ForB", shared);
-  engine::Object& extra = make("Extra", shared);
   for (auto* o : {&a, &b, &shared}) enter(*o);
   shared.setActive(true);
   EXPECT_TRUE(forA.activeSelf());
   EXPECT_FALSE(forB.activeSelf());
-  EXPECT_TRUE(extra.activeSelf());  // past the sources: left alone
   a.setActive(false);
   b.setActive(true);
   frame();
   EXPECT_FALSE(forA.activeSelf());
   EXPECT_TRUE(forB.activeSelf());
+
+  // A child without its source is a mistake that stops the switch, not a variant left alone.
+  engine::Object& extra = make("Extra", shared);
+  extra.setActive(false);
+  enter(extra);
+  frame();
+  EXPECT_FALSE(extra.activeSelf());
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_THAT(errors()[0], ::testing::HasSubstr("2 sources for 3 children"));
 }
 
 }  // namespace

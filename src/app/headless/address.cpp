@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/headless/reference.h"
 #include "core/global_script.h"
 #include "platform/engine/render.h"
 
@@ -200,7 +201,7 @@ void readSteps(Address& a, std::string_view text, std::size_t pos, Static st) {
         st.resourceType = typeid(engine::Material);
       } else {
         step.type = TypeRegistry::instance().find(name);
-        if (!step.type) fail(fmt::format("unknown component type '{}'", name));
+        if (!step.type) fail(fmt::format("unknown component type '{}'{}", name, knownTypesHint(false)));
         st = Static{};
         st.names = Address::Names::Component;
         st.type = step.type;
@@ -287,7 +288,8 @@ Address parseAddress(std::string_view text) {
   }
   a.root = Address::Root::Type;
   a.rootType = TypeRegistry::instance().find(root);
-  if (!a.rootType) throw AddressError(fmt::format("address '{}': unknown script or component type '{}'", text, root));
+  if (!a.rootType) throw AddressError(
+        fmt::format("address '{}': unknown script or component type '{}'{}", text, root, knownTypesHint(false)));
   Static st;
   st.names = Address::Names::Component;
   st.type = a.rootType;

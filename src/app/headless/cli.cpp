@@ -1,8 +1,6 @@
 #include "app/headless/cli.h"
 
 #include <chrono>
-#include <cstdlib>
-
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -10,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "app/headless/reference.h"
 #include "app/headless/runner.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/engine/log.h"
 
 namespace stopline::app {
@@ -36,9 +36,12 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       name = arg.substr(0, eq);
       value = std::string(arg.substr(eq + 1));
     }
+    // The next argument, unless it is another option: "--scenario --prefs X" lacks the
+    // scenario (a file whose name starts with "--" is given as --scenario=--FILE).
     auto takeValue = [&]() -> std::string {
       if (value) return *value;
-      if (i + 1 >= argc) throw UsageError(fmt::format("{} needs a value", name));
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--"))
+        throw UsageError(fmt::format("{} needs a value", name));
       return argv[++i];
     };
     auto noValue = [&] {
@@ -77,6 +80,10 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       o.at = number(name, takeValue(), true, "a game time in seconds");
     } else if (name == "--close-ads-after") {
       o.closeAdsAfter = number(name, takeValue(), true, "a time in seconds");
+    } else if (name == "--list") {
+      o.list = takeValue();
+      if (!isListName(*o.list))
+        throw UsageError(fmt::format("--list needs one of {}, not '{}'", listNames(), *o.list));
     } else if (name == "--frame-cost") {
       double n = number(name, takeValue(), false, "a number of frames");
       if (n != std::floor(n) || n > 100000) throw UsageError("--frame-cost needs a whole number of frames");
@@ -91,22 +98,30 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return R"(Usage: ./play [--headless] [--scenario FILE] [--scene FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
-              [--verbose] [--width W] [--height H] [--fullscreen] [--screenshot FILE --at SECONDS]
-       ./play --help
+  return R"(Usage: stopline [--headless] [--scenario FILE] [--scene FILE] [--prefs PATH] [--dt SECONDS] [--log FILE]
+                [--verbose] [--width W] [--height H] [--fullscreen] [--screenshot FILE --at SECONDS]
+       stopline --list types|tags|prefs|reference
+       stopline --help
+From the source tree, ./play builds what is missing and runs it with the same options.
 
 Stopline, a 3D bus and taxi driving and parking game.
 
   (no options)      play in a window when there is a display, else play the demo headless
-  --headless        play a scenario without a window (default: the demo scenario)
-  --scenario FILE   the scenario file to play
+  --headless        play without a window: the scenario, else the --scene for a while, else the
+                    demo scenario
+  --scenario FILE   the scenario file to play (in the window: on screen, at real speed)
   --scene FILE      start in this scene file instead of the splash (a test town, a scene
-                    being built); its assets are the game's
+                    being built); its assets are the game's. Headless without a scenario, the
+                    scene plays )" + fmt::format("{:g}", kScenePlaySeconds) + R"( s of game time on its own and the run says so
   --prefs PATH      the preference store to use (headless default: a fresh temporary one;
-                    window default: the player's own store)
+                    window default: $STOPLINE_PREFS, else the player's own store)
   --dt SECONDS      the frame time of a scenario (default: the file's dt, else 1/30)
   --log FILE        write the game's log to FILE instead of standard output
   --verbose         with a scenario: print each step with its game time as it starts
+  --list WHAT       print what scenarios and scenes can name, from the game itself: types
+                    (script and component types, their fields and operations), tags (the
+                    marker tags scripts react to), prefs (the stored keys), or reference (all
+                    three as the Markdown page docs/reference.md)
   --width W         the window's width in pixels (default 1280)
   --height H        the window's height in pixels (default 720)
   --fullscreen      play full screen (F11 switches)
@@ -118,14 +133,31 @@ Stopline, a 3D bus and taxi driving and parking game.
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
   --help            show this help
 
-Exit status of a headless run: 0 every step held; 1 a step fell short (one line on standard
+The game's log goes to standard output (or --log FILE); the run's own lines (a failure, the
+passed: line) to standard error, in the window as headless.
+
+Exit status: 0 every step held (or the player quit); 1 a step fell short (one line on standard
 error: FILE:LINE: step N (KIND): expected ..., got ...); 2 the file is not a valid scenario
-(FILE:LINE: message) or the command line is wrong; 3 the game could not start.
+(FILE:LINE: message) or the command line is wrong; 3 the game could not start (no window could
+be opened: play without one with --headless).
 )";
 }
 
 std::filesystem::path demoScenarioPath() {
-  return std::filesystem::path(STOPLINE_ASSETS_DIR).parent_path() / "tests" / "scenarios" / "demo.yaml";
+  // Installed: share/stopline/scenarios/demo.yaml beside share/stopline/assets; in the source
+  // tree: tests/scenarios/demo.yaml beside assets/.
+  const auto base = scene::defaultAssetsDir().parent_path();
+  std::error_code ec;
+  if (auto installed = base / "scenarios" / "demo.yaml"; std::filesystem::is_regular_file(installed, ec)) return installed;
+  return base / "tests" / "scenarios" / "demo.yaml";
+}
+
+int reportRun(const RunResult& result, std::chrono::steady_clock::time_point started, std::ostream& err) {
+  if (!result.message.empty()) err << result.message << "\n";
+  if (result.exitCode == kExitPassed)
+    err << fmt::format("passed: {} steps, {:.1f} s of game time in {:.2f} s\n", result.steps, result.frameSeconds,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return result.exitCode;
 }
 
 int runHeadless(const LaunchOptions& options, std::ostream& err) {
@@ -135,25 +167,40 @@ int runHeadless(const LaunchOptions& options, std::ostream& err) {
     else
       engine::log::toStdout();
   } catch (const std::exception& e) {
-    err << "./play: " << e.what() << "\n";
+    err << "stopline: " << e.what() << "\n";
     return kExitInvalid;
   }
-  // A headless run starts from a fresh store; only --prefs plays against a store file.
+  // A headless run starts from a fresh store, so that a scenario plays the same on every
+  // machine; only --prefs plays against a store file.
   if (const char* env = std::getenv("STOPLINE_PREFS"); env && *env && !options.prefsPath)
-    err << "./play: STOPLINE_PREFS is not used by a headless run (it starts from a fresh store); pass --prefs "
-        << env << " to play against it\n";
+    err << "stopline: STOPLINE_PREFS is the window's store; this headless run starts from a fresh one (--prefs "
+        << env << " plays against it)\n";
   RunOptions run;
   run.prefsPath = options.prefsPath;
   run.dt = options.dt;
   run.startScene = options.scene;
   if (options.verbose) run.onStep = [&err](const std::string& line) { err << line << "\n"; };
   const auto started = std::chrono::steady_clock::now();
-  RunResult result = runScenarioFile(options.scenario ? *options.scenario : demoScenarioPath(), run);
-  if (!result.message.empty()) err << result.message << "\n";
-  if (result.exitCode == kExitPassed)
-    err << fmt::format("passed: {} steps, {:.1f} s of game time in {:.2f} s\n", result.steps, result.frameSeconds,
+  if (options.scene && !options.scenario) {
+    // A scene and no scenario: the scene plays on its own for a while, and the run says so.
+    Scenario alone;
+    alone.file = options.scene->string();
+    alone.name = "the scene on its own";
+    Step wait;
+    wait.kind = Step::Kind::Wait;
+    wait.seconds = kScenePlaySeconds;
+    wait.line = 1;
+    wait.number = 1;
+    alone.steps.push_back(wait);
+    RunResult result = runScenario(alone, run);
+    if (result.exitCode != kExitPassed) return reportRun(result, started, err);
+    err << fmt::format("played the scene {} headless for {:.1f} s of game time in {:.2f} s, with nobody at the wheel "
+                       "(a scenario drives it: --scenario FILE)\n",
+                       options.scene->string(), result.frameSeconds,
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  return result.exitCode;
+    return kExitPassed;
+  }
+  return reportRun(runScenarioFile(options.scenario ? *options.scenario : demoScenarioPath(), run), started, err);
 }
 
 }  // namespace stopline::app

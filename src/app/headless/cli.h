@@ -3,7 +3,9 @@
 //   stopline [--headless] [--scenario FILE] [--prefs PATH] [--dt SECONDS] [--log FILE] [--scene FILE]
 //   stopline [--width W] [--height H] [--fullscreen] [--prefs PATH]
 //            [--screenshot FILE --at SECONDS [--close-ads-after SECONDS]]
+//   stopline --list types|tags|prefs|reference
 //   stopline --help
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -35,7 +37,14 @@ struct LaunchOptions {
   std::optional<double> closeAdsAfter;
   // --frame-cost N: with --at, draw N frames of the view there and print the CPU time per frame.
   std::optional<int> frameCost;
+  // --list WHAT: print a part of the reference (reference.h) and exit.
+  std::optional<std::string> list;
 };
+
+struct RunResult;
+
+// How long a headless run plays a --scene without a scenario, in seconds of game time.
+inline constexpr double kScenePlaySeconds = 10;
 
 // Throws UsageError naming what is wrong.
 LaunchOptions parseCommandLine(int argc, const char* const* argv);
@@ -44,8 +53,12 @@ std::string usageText();
 // The demo a headless run plays when no scenario is named.
 std::filesystem::path demoScenarioPath();
 
-// Plays the scenario (or the demo) headless: the game's log to standard output or --log, the
-// failure line to `err`. Returns the exit status.
+// Plays headless: the scenario, else the --scene for kScenePlaySeconds, else the demo. The
+// game's log to standard output or --log, the run's own lines to `err`. Returns the exit status.
 int runHeadless(const LaunchOptions& options, std::ostream& err);
+
+// The run's own lines, the same for both front-ends: the failure line, or
+// "passed: N steps, G s of game time in W s". Returns the run's exit status.
+int reportRun(const RunResult& result, std::chrono::steady_clock::time_point started, std::ostream& err);
 
 }  // namespace stopline::app

@@ -568,12 +568,24 @@ class Runner {
     return o;
   }
 
+  // "> 500 and at most 900"
+  static std::string comparisons(const Condition& c) {
+    std::vector<std::string> parts;
+    for (const Comparison& cmp : c.compare) parts.push_back(cmp.describe());
+    return fmt::format("{}", fmt::join(parts, " and "));
+  }
+  static bool compares(const Condition& c, double have) {
+    return std::all_of(c.compare.begin(), c.compare.end(), [&](const Comparison& cmp) { return cmp.holds(have); });
+  }
+
   // The expected half of a condition whose address could not be followed.
   static std::string expectation(const Condition& c) {
     switch (c.kind) {
       case Condition::Kind::Active: return fmt::format("{} active", c.address->text);
       case Condition::Kind::Inactive: return fmt::format("{} inactive", c.address->text);
-      case Condition::Kind::Value: return fmt::format("{} = {}", c.address->text, c.equals->describe());
+      case Condition::Kind::Value:
+        return c.equals ? fmt::format("{} = {}", c.address->text, c.equals->describe())
+                        : fmt::format("{} {}", c.address->text, comparisons(c));
       case Condition::Kind::Text: return fmt::format("{} showing \"{}\"", c.address->text, c.equals->scalar);
       default: return std::string(conditionKindName(c.kind));
     }
@@ -609,13 +621,17 @@ class Runner {
           o.holds = prefs.hasKey(c.text) != *c.absent;
           break;
         }
-        o.expected = fmt::format("{} = {}", c.text, c.equals->scalar);
+        o.expected = c.equals ? fmt::format("{} = {}", c.text, c.equals->scalar) : fmt::format("{} {}", c.text, comparisons(c));
         auto entries = prefs.entries();
         auto it = entries.find(c.text);
         double have = 0;  // a key never written reads 0
         if (it != entries.end())
           have = std::holds_alternative<int>(it->second) ? std::get<int>(it->second) : std::get<float>(it->second);
         if (it == entries.end()) o.got += " (reads 0)";
+        if (!c.equals) {
+          o.holds = compares(c, have);
+          break;
+        }
         auto want = c.equals->asNumber();
         o.holds = want && near(have, *want);
         break;
@@ -623,7 +639,19 @@ class Runner {
       case Condition::Kind::Value: {
         Resolved r = resolve(*c.address, engine_);
         o.got = describeResolved(r);
-        o.holds = resolvedMatches(r, *c.equals);
+        if (c.equals) {
+          o.holds = resolvedMatches(r, *c.equals);
+          break;
+        }
+        std::optional<double> have;
+        if (r.kind == Resolved::Kind::Value) {
+          if (const int* i = std::get_if<int>(&r.value.v); i && !(r.field && r.field->kind == engine::FieldKind::Enum))
+            have = *i;
+          else if (const float* f = std::get_if<float>(&r.value.v))
+            have = *f;
+        }
+        if (!have) o.got += ", which is not a number";
+        o.holds = have && compares(c, *have);
         break;
       }
       case Condition::Kind::Text: {

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "app/headless/reference.h"
 #include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
@@ -102,13 +103,21 @@ const std::vector<std::pair<std::string_view, Condition::Kind>>& conditionKinds(
 // The qualifiers each condition takes besides `not`.
 std::vector<std::string_view> qualifiersOf(Condition::Kind kind) {
   switch (kind) {
-    case Condition::Kind::Pref: return {"equals", "absent"};
-    case Condition::Kind::Value:
+    case Condition::Kind::Pref: return {"equals", "absent", "greater", "less", "at_least", "at_most"};
+    case Condition::Kind::Value: return {"equals", "greater", "less", "at_least", "at_most"};
     case Condition::Kind::Text: return {"equals"};
     case Condition::Kind::Log: return {"count"};
     case Condition::Kind::Banner: return {"visible"};
     default: return {};
   }
+}
+
+std::optional<Comparison::Op> comparisonOp(std::string_view key) {
+  if (key == "greater") return Comparison::Op::Greater;
+  if (key == "less") return Comparison::Op::Less;
+  if (key == "at_least") return Comparison::Op::AtLeast;
+  if (key == "at_most") return Comparison::Op::AtMost;
+  return std::nullopt;
 }
 
 template <typename List>
@@ -573,8 +582,16 @@ class Reader {
         if (*c.count < 0) fail(v, "count must not be negative");
       } else if (k == "visible") {
         c.visible = boolean(it->first, v, "visible");
+      } else if (auto op = comparisonOp(k)) {
+        Comparison cmp;
+        cmp.op = *op;
+        cmp.number = number(it->first, v, k);
+        cmp.written = v.Scalar();
+        c.compare.push_back(cmp);
       }
     }
+    if (c.equals && !c.compare.empty())
+      fail(node, fmt::format("a {} condition takes equals or comparisons (greater, less, at_least, at_most), not both", kindName));
 
     const YAML::Node& v = kindValue;
     switch (c.kind) {
@@ -587,14 +604,29 @@ class Reader {
         break;
       case Condition::Kind::Pref:
         c.text = scalar(kindKey, v, "pref");
-        if (c.equals.has_value() == c.absent.has_value())
-          fail(kindKey, "a pref condition takes either equals: VALUE or absent: true");
+        if ((c.equals.has_value() || !c.compare.empty()) == c.absent.has_value())
+          fail(kindKey, "a pref condition takes either equals: VALUE, a comparison (greater, less, at_least, at_most: "
+                        "NUMBER) or absent: true");
         if (c.equals && (c.equals->kind != Literal::Kind::Scalar || !parseNumber(c.equals->scalar)))
           fail(where(*equalsKey, *equalsValue), "a pref holds an int or a float: equals must be a number");
         break;
       case Condition::Kind::Value: {
         c.address = address(kindKey, v);
-        if (!c.equals) fail(kindKey, "a value condition needs equals: VALUE");
+        if (!c.equals && c.compare.empty())
+          fail(kindKey, "a value condition needs equals: VALUE or a comparison (greater, less, at_least, at_most: NUMBER)");
+        if (!c.equals) {
+          // A comparison is of numbers: a field that holds something else is a mistake now.
+          const bool numeric = c.address->names == Address::Names::GlobalInt ||
+                               (c.address->names == Address::Names::Value && c.address->field &&
+                                (c.address->field->kind == FieldKind::Int || c.address->field->kind == FieldKind::Float));
+          const bool unknown = c.address->names == Address::Names::Unknown ||
+                               (c.address->names == Address::Names::Value && !c.address->field);
+          if (!numeric && !unknown)
+            fail(kindKey, fmt::format("{} does not hold a number, so it cannot be compared with greater, less, "
+                                      "at_least or at_most",
+                                      c.address->text));
+          break;
+        }
         const YAML::Node& at = where(*equalsKey, *equalsValue);
         if ((c.address->names == Address::Names::Value || c.address->names == Address::Names::List) && c.address->field)
           checkLiteral(at, *c.address->field, *c.equals, c.address->text);
@@ -841,7 +873,8 @@ class Reader {
         fail(at, fmt::format("{}: '{}' is not Script.Operation", what, text));
       std::string type = text.substr(0, dot), op = text.substr(dot + 1);
       s.pressType = engine::TypeRegistry::instance().find(type);
-      if (!s.pressType) fail(at, fmt::format("{}: unknown script or component type '{}'", what, type));
+      if (!s.pressType)
+        fail(at, fmt::format("{}: unknown script or component type '{}'{}", what, type, knownTypesHint(true)));
       s.pressOp = s.pressType->op(op);
       if (!s.pressOp) {
         std::vector<std::string> ops;
@@ -897,6 +930,26 @@ class Reader {
 };
 
 }  // namespace
+
+bool Comparison::holds(double value) const {
+  switch (op) {
+    case Op::Greater: return value > number;
+    case Op::Less: return value < number;
+    case Op::AtLeast: return value >= number;
+    case Op::AtMost: return value <= number;
+  }
+  return false;
+}
+
+std::string Comparison::describe() const {
+  switch (op) {
+    case Op::Greater: return "> " + written;
+    case Op::Less: return "< " + written;
+    case Op::AtLeast: return "at least " + written;
+    case Op::AtMost: return "at most " + written;
+  }
+  return written;
+}
 
 std::optional<long long> Literal::asInteger() const {
   return kind == Kind::Scalar ? parseInteger(scalar) : std::nullopt;

@@ -38,6 +38,16 @@ struct Literal {
   std::optional<bool> asBool() const;
 };
 
+// A number comparison of a pref or value condition: {pref: CoinNo, greater: 500}.
+struct Comparison {
+  enum class Op { Greater, Less, AtLeast, AtMost };
+  Op op = Op::Greater;
+  double number = 0;
+  std::string written;  // the number as written, for messages
+  bool holds(double value) const;
+  std::string describe() const;  // "> 500", "at least 3"
+};
+
 struct Condition {
   enum class Kind { Scene, Active, Inactive, Pref, Value, Text, TimeScale, Log, Banner, NoBanner, Showing, AdLoads };
   Kind kind = Kind::Scene;
@@ -46,6 +56,7 @@ struct Condition {
   std::string text;                  // scene name, pref key, log text
   std::optional<Address> address;    // active, inactive, value, text
   std::optional<Literal> equals;     // pref, value, text
+  std::vector<Comparison> compare;   // pref, value: greater, less, at_least, at_most (all must hold)
   std::optional<bool> absent;        // pref
   std::optional<int> count;          // log
   double number = 0;                 // time_scale

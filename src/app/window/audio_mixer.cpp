@@ -1,6 +1,7 @@
 #include "app/window/audio_mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,33 @@
 
 #include "platform/engine/audio.h"
 
+// ALSA's own error handler writes its complaints ("ALSA lib pcm.c:...: Unknown PCM default")
+// to standard error while SDL looks for a device; the game says in one line of its own when
+// there is none. This one drops them.
+#ifndef __EMSCRIPTEN__  // the browser's sound is Web Audio: no ALSA, and no dlopen to look for it with
+extern "C" {
+static void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+}
+#endif
+
 namespace stopline::window {
 namespace {
+
+// Quiets ALSA for the process when SDL will use it (it loads the same library). The library
+// stays loaded, so the handler stays set.
+void quietAlsa() {
+#ifndef __EMSCRIPTEN__
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&dropAlsaMessage);
+    return true;
+  }();
+  (void)done;
+#endif
+}
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
 
@@ -270,8 +296,9 @@ void AudioBridge::sync(engine::Audio& audio) {
 // ---- AudioDevice -----------------------------------------------------------------------------
 
 AudioDevice::AudioDevice(Mixer& mixer) : mixer_(mixer) {
+  quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "./play: no audio (%s); playing silent\n", SDL_GetError());
+    std::fprintf(stderr, "stopline: no audio (%s); playing silent\n", SDL_GetError());
     return;
   }
   subsystem_ = true;
@@ -285,7 +312,7 @@ AudioDevice::AudioDevice(Mixer& mixer) : mixer_(mixer) {
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "./play: no audio device (%s); playing silent\n", SDL_GetError());
+    std::fprintf(stderr, "stopline: no audio device (%s); playing silent\n", SDL_GetError());
     return;
   }
   SDL_PauseAudioDevice(device_, 0);

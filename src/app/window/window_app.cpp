@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "app/headless/cli.h"
 #include "app/headless/runner.h"
 #include "app/window/ad_overlay.h"
 #include "app/window/audio_mixer.h"
@@ -56,8 +58,17 @@ class Display {
   bool open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // The display server the environment names, and no other: SDL would otherwise try Wayland
+    // after a failed X display, and the Wayland library complains about XDG_RUNTIME_DIR on
+    // standard error before the game can say what is wrong. SDL_VIDEODRIVER still wins.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+#ifndef __EMSCRIPTEN__  // the browser has one display, the page's canvas
+    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
-      std::fprintf(stderr, "./play: cannot open a window: %s\n", SDL_GetError());
+      const char* display = std::getenv("DISPLAY");
+      std::fprintf(stderr, "stopline: cannot open a window: %s (DISPLAY=%s%s%s)\n", SDL_GetError(), display ? display : "",
+                   wayland && *wayland ? ", WAYLAND_DISPLAY=" : "", wayland && *wayland ? wayland : "");
       return false;
     }
     sdl_ = true;
@@ -67,7 +78,7 @@ class Display {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
       const char* display = std::getenv("DISPLAY");
-      std::fprintf(stderr, "./play: cannot open a window: no display server answers at DISPLAY=%s (SDL could only use '%s')\n",
+      std::fprintf(stderr, "stopline: cannot open a window: no display server answers at DISPLAY=%s (SDL could only use '%s')\n",
                    display ? display : "", driver.c_str());
       return false;
     }
@@ -90,12 +101,12 @@ class Display {
       flags |= SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("Stopline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!window_) {
-      std::fprintf(stderr, "./play: cannot open a window: %s\n", SDL_GetError());
+      std::fprintf(stderr, "stopline: cannot open a window: %s\n", SDL_GetError());
       return false;
     }
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
-      std::fprintf(stderr, "./play: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+      std::fprintf(stderr, "stopline: no OpenGL 3.3 core context: %s\n", SDL_GetError());
       return false;
     }
     SDL_GL_MakeCurrent(window_, gl_);
@@ -280,7 +291,7 @@ class WindowGame {
   int screenshot(const std::filesystem::path& file) {
     runUntil(session_, presenter_, width_, height_, options_.at);
     if (auto why = capture(file)) {
-      std::fprintf(stderr, "./play: %s\n", why->c_str());
+      std::fprintf(stderr, "stopline: %s\n", why->c_str());
       return kExitWindowFailed;
     }
     return 0;
@@ -587,7 +598,7 @@ class WindowScreen : public app::ScenarioScreen {
 };
 
 int runWindowScenario(const WindowOptions& options, Display& display) {
-  if (!options.logFile) engine::log::toStdout();
+  const auto started = std::chrono::steady_clock::now();
   app::RunOptions run;
   run.prefsPath = options.prefsPath;
   run.startScene = options.scene;
@@ -596,9 +607,8 @@ int runWindowScenario(const WindowOptions& options, Display& display) {
   run.screen = [&](app::GameSession& session) {
     return std::make_unique<WindowScreen>(options, display, session, frameTime);
   };
-  app::RunResult result = app::runScenarioFile(*options.scenario, run);
-  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-  return result.exitCode;
+  // The same lines as headless: the failure, or "passed: ...".
+  return app::reportRun(app::runScenarioFile(*options.scenario, run), started, std::cerr);
 }
 
 int runWindow(const WindowOptions& options) {
@@ -606,18 +616,21 @@ int runWindow(const WindowOptions& options) {
     const auto folder = fs::absolute(*options.screenshot).parent_path();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-      std::fprintf(stderr, "./play: cannot write the screenshot %s: the folder %s does not exist\n",
+      std::fprintf(stderr, "stopline: cannot write the screenshot %s: the folder %s does not exist\n",
                    options.screenshot->string().c_str(), folder.string().c_str());
       return kExitWindowFailed;
     }
   }
+  // The game's log goes where it goes headless: standard output, or --log.
   if (options.logFile) {
     try {
       engine::log::toFile(*options.logFile);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "./play: %s\n", e.what());
-      return kExitWindowFailed;
+      std::fprintf(stderr, "stopline: %s\n", e.what());
+      return app::kExitInvalid;
     }
+  } else {
+    engine::log::toStdout();
   }
 #ifdef __EMSCRIPTEN__
   // The page's frames go on after this returns: the game is never torn down.
@@ -625,13 +638,17 @@ int runWindow(const WindowOptions& options) {
 #else
   Display display;
 #endif
-  if (!display.open(options)) return kExitWindowFailed;
+  if (!display.open(options)) {
+    std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
+                 options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
+    return kExitCannotStart;
+  }
   if (options.scenario) return runWindowScenario(options, display);
   std::unique_ptr<app::GameSession> session;
   try {
     session = app::bootGame(engine::engine(), bootOptionsFor(options));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "./play: the game cannot start: %s\n", e.what());
+    std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
     return kExitCannotStart;
   }
 #ifdef __EMSCRIPTEN__

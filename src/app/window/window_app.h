@@ -41,8 +41,10 @@ struct WindowOptions {
   std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
 };
 
-// Exit codes: 0 the player quit (or the screenshot is written); 1 the window or the screenshot
-// could not be made; 3 the game could not start.
+// Exit codes: 0 the player quit (or the screenshot is written, or the scenario passed); 1 the
+// screenshot could not be made (or a scenario step fell short); 2 the log file cannot be
+// written; 3 the game could not start (no window could be opened, or the game would not boot).
+// The game's log goes to standard output (or the log file), as headless.
 int runWindow(const WindowOptions& options);
 
 // Reads the window's options from the command line (without the program name). Unknown

@@ -551,6 +551,13 @@ std::size_t Engine::runningSequences() const {
   }));
 }
 
+std::vector<std::string> Engine::runningSequenceNames() const {
+  std::vector<std::string> names;
+  for (auto& r : sequences_)
+    if (!r->ended && r->script && r->owner) names.push_back(r->handler.substr(std::string_view("sequence ").size()));
+  return names;
+}
+
 void Engine::runSequences() {
   const std::size_t count = sequences_.size();  // sequences started now wait for the next frame
   for (std::size_t i = 0; i < count; ++i) {

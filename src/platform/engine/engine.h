@@ -189,6 +189,8 @@ class Engine {
   void stopSequences(const Script& script);
   void invoke(Script& script, std::string_view name, double seconds, std::function<void()> call);
   std::size_t runningSequences() const;
+  // The names of the sequences still running, in the order they were started.
+  std::vector<std::string> runningSequenceNames() const;
 
   // ---- scenes ----
   void setSceneList(std::vector<SceneEntry> scenes);

@@ -34,24 +34,24 @@ LogState& state() {
 
 std::shared_ptr<spdlog::logger> makeLogger(spdlog::sink_ptr sink) {
   auto logger = std::make_shared<spdlog::logger>("stopline", std::move(sink));
-  logger->set_pattern("[%l] %v");
+  logger->set_pattern("%v");  // the tag ([info], [error], [trace]) is written with the text
   logger->set_level(spdlog::level::info);
   logger->flush_on(spdlog::level::info);
   return logger;
 }
 
 // Sinks used under our own lock, so the single-threaded variants suffice.
-void write(LogLevel level, std::string_view text) {
+void write(LogLevel level, std::string_view text, bool trace = false) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (!s.logger) s.logger = makeLogger(std::make_shared<spdlog::sinks::stderr_sink_st>());
-  if (s.keepHistory) s.history.push_back({level, std::string(text)});
-  for (auto& [id, lines] : s.captures) lines.push_back({level, std::string(text)});
+  if (s.keepHistory) s.history.push_back({level, std::string(text), trace});
+  for (auto& [id, lines] : s.captures) lines.push_back({level, std::string(text), trace});
   if (s.quiet) return;
   if (level == LogLevel::Info)
-    s.logger->info("{}", text);
+    s.logger->info("[info] {}", text);
   else
-    s.logger->error("{}", text);
+    s.logger->error("{} {}", trace ? "[trace]" : "[error]", text);
 }
 
 void setSink(spdlog::sink_ptr sink) {
@@ -66,6 +66,7 @@ namespace log {
 
 void info(std::string_view text) { write(LogLevel::Info, text); }
 void error(std::string_view text) { write(LogLevel::Error, text); }
+void trace(std::string_view text) { write(LogLevel::Error, text, true); }
 
 void toStderr() { setSink(std::make_shared<spdlog::sinks::stderr_sink_st>()); }
 void toStdout() { setSink(std::make_shared<spdlog::sinks::stdout_sink_st>()); }

@@ -1,6 +1,11 @@
 #pragma once
 // The game's log: info and error lines, written as "[info] text" / "[error] text".
 // Thread-safe: callbacks on other threads write to it too.
+//
+// Trace lines are the game's own debugging lines ("busdriv", the follow camera's distance...):
+// error-level lines like any other for the log's readers (captures, history, a scenario's
+// `log:` condition), but written as "[trace] text", so that a reader of a passing run's log
+// does not take them for faults.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,12 +21,15 @@ enum class LogLevel { Info, Error };
 struct LogLine {
   LogLevel level;
   std::string text;
+  bool trace = false;  // an error-level trace line, written as "[trace] text"
 };
 
 namespace log {
 
 void info(std::string_view text);
 void error(std::string_view text);
+// An error-level line of the game's own tracing (see above).
+void trace(std::string_view text);
 
 template <typename... Args>
 void infof(fmt::format_string<Args...> format, Args&&... args) {
@@ -30,6 +38,10 @@ void infof(fmt::format_string<Args...> format, Args&&... args) {
 template <typename... Args>
 void errorf(fmt::format_string<Args...> format, Args&&... args) {
   error(fmt::format(format, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void tracef(fmt::format_string<Args...> format, Args&&... args) {
+  trace(fmt::format(format, std::forward<Args>(args)...));
 }
 
 // Where the lines go: standard error (the default), standard output, or a file (truncated).

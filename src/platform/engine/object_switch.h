@@ -23,9 +23,9 @@ class ObjectSwitch : public Script {
   }
 };
 
-// One object shared by every level, with a variant per level: child i of this object is active
-// exactly while `sources[i]` is active in the hierarchy (the level it belongs to), checked when
-// this object is switched on and every frame. Children past the sources are left alone.
+// One object with a variant per source: child i of this object is active exactly while
+// `sources[i]` is active in the hierarchy, checked when this object is switched on and every
+// frame. A scene file must give it as many sources as children; the loader refuses a miscount.
 class ActiveVariant : public Script {
  public:
   Array<ObjectRef> sources;
@@ -33,7 +33,8 @@ class ActiveVariant : public Script {
   void onActivate() override { sync(); }
   void onFrame() override { sync(); }
 
-  static void describe(TypeBuilder<ActiveVariant>& t) { t.field("sources", &ActiveVariant::sources); }
+  static void describe(TypeBuilder<ActiveVariant>& t) { t.field("sources", &ActiveVariant::sources).check(checkCounts); }
+  static std::vector<std::string> checkCounts(const WrittenComponent& c);
 
  private:
   void sync();

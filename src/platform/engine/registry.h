@@ -10,6 +10,7 @@
 //   };
 //   STOPLINE_REGISTER_SCRIPT(Rotate)   // in the .cpp
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,6 +122,8 @@ class WrittenComponent {
   virtual std::size_t entries(std::string_view field) const = 0;
   // A vector field as written, when it is.
   virtual std::optional<Vec3> vector(std::string_view field) const = 0;
+  // How many children the object has as written (a copy's with its template's).
+  virtual std::size_t childCount() const = 0;
   // Does the object carry a component of that type (or derived from it)? Or the object or one below it?
   virtual bool objectHas(std::string_view type) const = 0;
   virtual bool subtreeHas(std::string_view type) const = 0;
@@ -137,6 +140,9 @@ struct TypeInfo {
   // What a scene file must give this kind of component, checked when the file is read: the
   // mistakes, each a message for the component's line (none: it is sound).
   std::function<std::vector<std::string>(const WrittenComponent&)> check;
+  // The marker tags this script reacts to when something enters a trigger volume (its own, or
+  // one it watches): the reference of tags a scene or a scenario can use (--list tags).
+  std::vector<std::string> tags;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -348,6 +354,16 @@ class TypeBuilder {
     return *this;
   }
   // What a scene file must give the component (see TypeInfo::check).
+  // The marker tags the script reacts to, as its trigger handlers compare them.
+  TypeBuilder& reactsTo(std::initializer_list<std::string_view> tags) {
+    for (auto t : tags) info_.tags.emplace_back(t);
+    return *this;
+  }
+  TypeBuilder& reactsTo(std::string_view tag) {
+    info_.tags.emplace_back(tag);
+    return *this;
+  }
+
   TypeBuilder& check(std::function<std::vector<std::string>(const WrittenComponent&)> rule) {
     info_.check = std::move(rule);
     return *this;

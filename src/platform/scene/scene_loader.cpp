@@ -144,7 +144,24 @@ std::vector<engine::SceneEntry> readSceneList(const std::filesystem::path& file)
   return scenes;
 }
 
-std::filesystem::path defaultAssetsDir() { return STOPLINE_ASSETS_DIR; }
+std::filesystem::path installedAssetsDir(const std::filesystem::path& executable) {
+  return executable.parent_path().parent_path() / "share" / "stopline" / "assets";
+}
+
+std::filesystem::path defaultAssetsDir() {
+  // An installed game finds its assets beside its binary (bin/../share/stopline/assets), wherever
+  // it was installed and whatever the working folder; a build in the source tree uses the tree's.
+  static const std::filesystem::path dir = [] {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+      auto installed = installedAssetsDir(self);
+      if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
+    return std::filesystem::path(STOPLINE_ASSETS_DIR);
+  }();
+  return dir;
+}
 
 GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
   GameAssets game;

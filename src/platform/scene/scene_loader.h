@@ -48,8 +48,11 @@ struct GameAssets {
   std::vector<engine::SceneEntry> scenes;
 };
 
-// The assets folder of this build (assets/ of the source tree).
+// The game's assets folder: the installed one beside the binary when there is one
+// (installedAssetsDir), else assets/ of the source tree this build was made from.
 std::filesystem::path defaultAssetsDir();
+// Where an installed game keeps its assets: bin/stopline -> share/stopline/assets.
+std::filesystem::path installedAssetsDir(const std::filesystem::path& executable);
 
 // Start-up: loads every asset file of `assetsDir`/resources and `assetsDir`/templates, adds
 // the resources to the engine, and sets the engine's scene list (`assetsDir`/scenes/scenes.yaml)

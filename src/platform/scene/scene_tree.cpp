@@ -771,6 +771,7 @@ class WrittenPlan : public engine::WrittenComponent {
     if (const auto* v = f ? std::get_if<engine::Vec3>(&f->value.plain.v) : nullptr) return *v;
     return std::nullopt;
   }
+  std::size_t childCount() const override { return tree_.nodes[static_cast<std::size_t>(node_)].children.size(); }
   bool objectHas(std::string_view type) const override { return has(node_, type); }
   bool subtreeHas(std::string_view type) const override {
     std::vector<int> stack{node_};

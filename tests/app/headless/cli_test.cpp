@@ -47,6 +47,9 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"play"}, "unknown option 'play'"},
       {{"--scenario"}, "--scenario needs a value"},
+      // The next option is not the value: the scenario is missing, not "X" unknown.
+      {{"--headless", "--scenario", "--prefs", "X"}, "--scenario needs a value"},
+      {{"--list", "levels"}, "--list needs one of types, tags, prefs, reference, not 'levels'"},
       {{"--dt", "0"}, "--dt needs a frame time in seconds above 0, not '0'"},
       {{"--dt", "fast"}, "not 'fast'"},
       {{"--headless=yes"}, "--headless takes no value"},
@@ -72,13 +75,14 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs the stopline binary with the arguments; standard output and error into files.
-Ran runBinary(const std::string& args) {
+// Runs the stopline binary with the arguments, without a display (and with `env`, such as
+// "STOPLINE_PREFS=/x"); standard output and error into files.
+Ran runBinary(const std::string& args, const std::string& env = "") {
   const char* binary = std::getenv("STOPLINE_TEST_BINARY");
   if (!binary) return {};
   fs::path dir = fs::temp_directory_path() / ("stopline-cli-test-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + binary + "' " + args + " >" +
+  std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + env + " '" + binary + "' " + args + " >" +
                         (dir / "out").string() + " 2>" + (dir / "err").string();
   int status = std::system(command.c_str());
   auto slurp = [](const fs::path& p) {
@@ -114,7 +118,7 @@ TEST(BinaryTest, HelpAndExitStatusOfAnInvalidScenario) {
 
   Ran usage = runBinary("--frobnicate");
   EXPECT_EQ(usage.exitCode, 2);
-  EXPECT_EQ(usage.err, "./play: unknown option '--frobnicate'\nTry './play --help'.\n");
+  EXPECT_EQ(usage.err, "stopline: unknown option '--frobnicate'\nTry 'stopline --help'.\n");
 
   // A passing run ends with its summary; --verbose tells each step as it starts.
   fs::path good = fs::temp_directory_path() / ("stopline-good-" + std::to_string(::getpid()) + ".yaml");
@@ -134,6 +138,83 @@ TEST(BinaryTest, HelpAndExitStatusOfAnInvalidScenario) {
   EXPECT_EQ(windowOnly.exitCode, 2);
   EXPECT_THAT(windowOnly.err, HasSubstr("are for the window, and this run is headless"));
   fs::remove(good);
+}
+
+// Without a display: the command line is refused before anything else is said; a scene without
+// a scenario plays that scene (never the demo), and says what it did.
+TEST(BinaryTest, WithoutADisplayTheCommandLineComesFirstAndASceneIsPlayedOnItsOwn) {
+  if (!std::getenv("STOPLINE_TEST_BINARY")) GTEST_SKIP() << "STOPLINE_TEST_BINARY is not set";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"--bogus", "stopline: unknown option '--bogus'\n"},
+      {"--width abc", "stopline: --width needs a size in pixels above 0, not 'abc'\n"},
+      {"--screenshot x.png", "stopline: --screenshot and --frame-cost need --at SECONDS\n"},
+      {"--headless --scenario --prefs X", "stopline: --scenario needs a value\n"},
+  };
+  for (const auto& [args, first] : refused) {
+    SCOPED_TRACE(args);
+    Ran r = runBinary(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, first + "Try 'stopline --help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  Ran windowOnly = runBinary("--width 800");
+  EXPECT_EQ(windowOnly.exitCode, 2);
+  EXPECT_EQ(windowOnly.err, "stopline: --width, --height and --fullscreen are for the window, and no display (the "
+                            "window needs DISPLAY or WAYLAND_DISPLAY)\n");
+
+  const fs::path town = fs::path(STOPLINE_ASSETS_DIR).parent_path() / "tests" / "fixtures" / "drive_loop.yaml";
+  for (const char* headless : {"", "--headless "}) {
+    SCOPED_TRACE(headless);
+    Ran scene = runBinary(std::string(headless) + "--scene " + town.string());
+    EXPECT_EQ(scene.exitCode, 0) << scene.err;
+    EXPECT_THAT(scene.err, ::testing::MatchesRegex(
+                               std::string(*headless ? "" : "stopline: no display \\(the window needs DISPLAY or "
+                                                            "WAYLAND_DISPLAY\\): playing headless\n") +
+                               "played the scene .*drive_loop.yaml headless for 10.0 s of game time in [0-9.]+ s, "
+                               "with nobody at the wheel \\(a scenario drives it: --scenario FILE\\)\n"));
+    EXPECT_THAT(scene.out, ::testing::Not(HasSubstr("Splash")));
+  }
+  Ran missing = runBinary("--headless --scene /nonexistent/town.yaml");
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_THAT(missing.err, HasSubstr("/nonexistent/town.yaml: no such scene file"));
+}
+
+// A headless run starts from a fresh store whatever STOPLINE_PREFS says (it says so), and
+// plays against a store only when --prefs names one.
+TEST(BinaryTest, AHeadlessRunLeavesTheStoreOfStoplinePrefsAlone) {
+  if (!std::getenv("STOPLINE_TEST_BINARY")) GTEST_SKIP() << "STOPLINE_TEST_BINARY is not set";
+  const fs::path dir = fs::temp_directory_path() / ("stopline-prefs-env-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path scenario = dir / "coins.yaml";
+  std::ofstream(scenario) << "name: coins\nsteps:\n  - set_pref: {CoinNo: 900}\n";
+  Ran r = runBinary("--headless --scenario " + scenario.string(), "STOPLINE_PREFS=" + (dir / "env.db").string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("stopline: STOPLINE_PREFS is the window's store; this headless run starts from a fresh "
+                               "one (--prefs " + (dir / "env.db").string() + " plays against it)\n"));
+  EXPECT_FALSE(fs::exists(dir / "env.db"));
+  Ran named = runBinary("--headless --prefs " + (dir / "named.db").string() + " --scenario " + scenario.string());
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(fs::exists(dir / "named.db"));
+  fs::remove_all(dir);
+}
+
+// The reference comes from the game: --list prints the types with their operations and tags,
+// the tags with the scripts that react to them, and the stored keys with their types.
+TEST(BinaryTest, ListPrintsTheReferenceFromTheGameItself) {
+  if (!std::getenv("STOPLINE_TEST_BINARY")) GTEST_SKIP() << "STOPLINE_TEST_BINARY is not set";
+  Ran types = runBinary("--list types");
+  EXPECT_EQ(types.exitCode, 0);
+  EXPECT_THAT(types.out, HasSubstr("\nUIManager (script)\n"));
+  EXPECT_THAT(types.out, HasSubstr("  op    BusParkingLvlOn()\n"));
+  EXPECT_THAT(types.out, HasSubstr("\nTriggerVolume (component)\n"));
+  Ran tags = runBinary("--list tags");
+  EXPECT_THAT(tags.out, ::testing::ContainsRegex("\nbusparkinglevelend +GameLevelsManager\n"));
+  EXPECT_THAT(tags.out, ::testing::ContainsRegex("\nParkingCollision +GameLevelsManager, ParkingLevelsManager, "
+                                                 "ParkingLevelsSenario\n"));
+  Ran prefs = runBinary("--list prefs");
+  EXPECT_THAT(prefs.out, ::testing::ContainsRegex("\nmusicvolume +float +the music volume"));
+  EXPECT_THAT(prefs.out, ::testing::ContainsRegex("\nisBusPurchased<N> +int "));
+  EXPECT_EQ(types.err + tags.err + prefs.err, "");
 }
 
 }  // namespace

@@ -86,6 +86,41 @@ TEST_F(ConditionsTest, ValuesAndTexts) {
   });
 }
 
+// Numbers compare with greater, less, at_least and at_most; several in one condition all hold
+// (a range); a key never written reads 0; an enum, a text or an object is no number.
+TEST_F(ConditionsTest, NumbersCompare) {
+  table({
+      {"{pref: CoinNo, greater: 499}", true, ""},
+      {"{pref: CoinNo, greater: 500}", false, "expected CoinNo > 500, got CoinNo = 500"},
+      {"{pref: CoinNo, at_least: 500}", true, ""},
+      {"{pref: CoinNo, at_most: 499.5}", false, "expected CoinNo at most 499.5, got CoinNo = 500"},
+      {"{pref: CoinNo, less: 501}", true, ""},
+      {"{pref: CoinNo, at_least: 100, less: 500}", false, "expected CoinNo at least 100 and < 500, got CoinNo = 500"},
+      {"{pref: CoinNo, greater: 500, not: true}", true, ""},
+      {"{pref: musicvolume, greater: 0.25, at_most: 0.5}", true, ""},
+      {"{pref: Never, less: 0}", false, "expected Never < 0, got Never absent (reads 0)"},
+      {"{pref: Never, at_least: 0}", true, ""},
+      {"{value: RunnerMenu.Level, at_least: 0}", true, ""},
+      {"{value: RunnerMenu.Volume, greater: 0}", false, "expected RunnerMenu.Volume > 0, got 0"},
+      {"{value: RunnerMenu.Volume, less: 0.5}", true, ""},
+  });
+  // What cannot be compared is refused when the file is read.
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"{pref: CoinNo, greater: lots}", "greater must be a number"},
+      {"{pref: CoinNo, equals: 5, greater: 4}", "takes equals or comparisons (greater, less, at_least, at_most), not both"},
+      {"{pref: CoinNo, absent: true, less: 4}", "a pref condition takes either equals: VALUE, a comparison"},
+      {"{value: RunnerMenu.Title, greater: 1}", "RunnerMenu.Title does not hold a number"},
+      {"{value: RunnerMenu.Vehicles, at_most: 1}", "RunnerMenu.Vehicles does not hold a number"},
+      {"{text: RunnerMenu.Coins, greater: 1}", "unknown key 'greater' in a text condition"},
+  };
+  for (const auto& [condition, message] : refused) {
+    SCOPED_TRACE(condition);
+    auto r = check(condition);
+    EXPECT_EQ(r.exitCode, app::kExitInvalid);
+    EXPECT_THAT(r.message, HasSubstr(message));
+  }
+}
+
 TEST_F(ConditionsTest, AdsOnScreenAndLoadsMade) {
   table({
       {"{showing: none}", true, ""},

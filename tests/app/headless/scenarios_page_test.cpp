@@ -41,7 +41,7 @@ std::vector<std::string> yamlBlocks(const fs::path& page) {
 TEST(ScenariosPage, ItsExamplesAreScenariosThatPass) {
   engine::log::quiet(true);
   const auto blocks = yamlBlocks(kRoot / "docs" / "scenarios.md");
-  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_EQ(blocks.size(), 3u);
   for (const auto& yaml : blocks) {
     SCOPED_TRACE(yaml.substr(0, 60));
     app::RunOptions o;

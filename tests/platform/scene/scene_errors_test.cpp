@@ -283,6 +283,19 @@ INSTANTIATE_TEST_SUITE_P(
     components:
       - TriggerVolume: {size: [4, 0, 4]}
 )", 4, "TriggerVolume.size: each side must be above 0, got [4, 0, 4]"},
+        Mistake{"variants miscounted: a source short", R"(objects:
+  - name: LevelA
+  - name: LevelB
+  - name: Area
+    components:
+      - ActiveVariant: {sources: [LevelA]}
+    children: [{name: ForA}, {name: ForB}]
+)", 6, "ActiveVariant: 1 sources for 2 children; each child needs the source it follows, in order"},
+        Mistake{"parking bay without a length", R"(objects:
+  - name: Bay
+    components:
+      - ParkingBay: {size: [4, 1.8, 0]}
+)", 4, "ParkingBay.size: width above 0.5, height above 0, length above 2; got [4, 1.8, 0]"},
         Mistake{"vehicle without wheels", R"(objects:
   - name: Bus
     components:
