@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libbullet-dev
-  libsqlite3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev libstb-dev fonts-dejavu-core
+  libsqlite3-dev libyaml-cpp-dev libtinygltf-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # the Debian package (cpack) and the checks of its desktop entry and metainfo

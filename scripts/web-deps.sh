@@ -32,7 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # name:source package (the order they are built in)
-wanted=(sdl2:libsdl2 bullet:bullet sqlite:sqlite3 yaml:yaml-cpp fmt:fmtlib spdlog:spdlog imgui:imgui stb:libstb)
+wanted=(sdl2:libsdl2 bullet:bullet sqlite:sqlite3 yaml:yaml-cpp fmt:fmtlib spdlog:spdlog imgui:imgui stb:libstb
+  json:nlohmann-json3 tinygltf:tinygltf)
 todo=()
 for w in "${wanted[@]}"; do
   [ -f "$prefix/.built-${w%%:*}" ] || todo+=("$w")
@@ -155,6 +156,24 @@ for w in "${todo[@]}"; do
       # shellcheck disable=SC2086
       emcc -O2 $flags -I"$src" -c "$work/stb.c" -o "$work/stb.o" >>"$log" 2>&1 && emar rcs "$prefix/lib/libstb.a" "$work/stb.o" ||
         fail "stb did not build"
+      ;;
+    json)
+      # Header only; its CMake package as Debian's nlohmann-json3-dev has it.
+      cmake_web "$src" "$work" -DJSON_BuildTests=OFF -DJSON_Install=ON -DJSON_MultipleHeaders=OFF ||
+        fail "nlohmann-json did not install"
+      ;;
+    tinygltf)
+      # Header only (Debian's, which reads its JSON with nlohmann-json): the header, and a CMake
+      # package that names it (its own build would build Debian's tests too).
+      cp "$src/tiny_gltf.h" "$prefix/include/" || fail "tinygltf's source has no tiny_gltf.h"
+      mkdir -p "$prefix/lib/cmake/TinyGLTF"
+      cat >"$prefix/lib/cmake/TinyGLTF/TinyGLTFConfig.cmake" <<'CMAKE'
+if(NOT TARGET TinyGLTF::TinyGLTF)
+  add_library(TinyGLTF::TinyGLTF INTERFACE IMPORTED)
+  set_target_properties(TinyGLTF::TinyGLTF PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
+endif()
+set(TinyGLTF_FOUND TRUE)
+CMAKE
       ;;
     *) fail "no recipe for $name" ;;
   esac

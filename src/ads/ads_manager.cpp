@@ -1,5 +1,9 @@
 #include "ads/ads_manager.h"
 
+#include "core/coins.h"
+#include "menu/car_showroom.h"
+#include "menu/vehicle_showroom.h"
+
 #include "platform/engine/errors.h"
 
 #include <utility>
@@ -168,11 +172,12 @@ void AdsManager::VideoAD_OnAdClosed() {
 
 void AdsManager::VideoAD_OnAdDidRecordImpression() { isAdAlreadyShowing = true; }
 
-// The last reward button pressed stored what it asked for; only coins (type 1) are paid here.
 // What an earned rewarded ad grants, by the code the last reward button stored: coins (1) pay
 // 100; a skipped level (2) counts as won for the mode in play (its level opens the next one and
-// is the one played next); an unlocked level (3) opens the mode's next level. The unlock-car
-// (5) and fuel (4) codes grant nothing: the game has no fuel, and vehicles are bought.
+// is the one played next); an unlocked level (3) opens the mode's next level (the list's
+// unlock button sits on that level); an unlocked car (5) makes the vehicle on show in the
+// showroom that is up the player's, as if bought. The fuel code (4) grants nothing: the game
+// has no fuel.
 void AdsManager::grantReward() {
   auto& prefs = engine().prefs();
   struct Mode {
@@ -185,7 +190,16 @@ void AdsManager::grantReward() {
                                 {"nextbuttonparking", "UnlockLevel4"}};
   const long long type = prefs.getInt("RewardType");
   if (type == 1) {
-    prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 100);
+    addCoins(prefs, 100);
+    return;
+  }
+  if (type == 5) {
+    if (auto* bus = engine().findFirst<BusDataAssetChanger>())
+      bus->unlockShownByAd();
+    else if (auto* taxi = engine().findFirst<TaxiDataAssetChanger>())
+      taxi->unlockShownByAd();
+    else if (auto* variants = engine().findFirst<CarShowroom>())
+      variants->unlockShownByAd();
     return;
   }
   const long long levelType = prefs.getInt("levelType");

@@ -4,6 +4,7 @@
 // check their values against it, so that a key is never written as the type the game does not
 // read (a float "CoinNo" would read as no coins at all).
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +24,9 @@ const std::vector<StoredKey>& storedKeys();
 
 // The kind the game stores under `key`; empty for a key the game does not use.
 std::optional<StoredKind> storedKindOf(std::string_view key);
+
+// What keys stand for, in the player's words, for a message about progress that could not be
+// saved: "the coins, the levels reached and the vehicles bought". Empty for no keys.
+std::string describeStoredKeys(const std::vector<std::string>& keys);
 
 }  // namespace stopline

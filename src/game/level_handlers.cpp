@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/coins.h"
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
 #include "platform/engine/engine.h"
@@ -63,7 +64,7 @@ void ModeLevelHandler::nextbutton() {
 void ModeLevelHandler::HomeButton() {
   auto& prefs = engine().prefs();
   prefs.setInt(kind_.levelSelectKey, levelIndex + 1);
-  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+  addCoins(prefs, 200);
   // The controller's home sequence, run as this handler's own.
   startSequence("HomeInterstitial", GamePlayManager::live().HomeInterstitial());
 }
@@ -71,7 +72,7 @@ void ModeLevelHandler::HomeButton() {
 void ModeLevelHandler::Replay() {
   engine().loadScene("GameScene");  // takes effect after this frame: the coins are written first
   auto& prefs = engine().prefs();
-  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+  addCoins(prefs, 200);
 }
 
 void BusDrivingLevelManager::BackButton() { engine().loadScene("Main Menu"); }

@@ -11,8 +11,9 @@ namespace stopline {
 
 void ParkingBay::layOut() {
   const float w = size.x, h = size.y, l = size.z;
-  area->localPosition = {0, 0.04f, 0};
-  area->localScale = {w - 0.3f, 0.02f, l};
+  area->localPosition = {};
+  highlight->localPosition = {0, 0.04f, 0};
+  highlight->localScale = {w - 0.3f, 0.02f, l};
   lineLeft->localPosition = {-w / 2, 0.045f, 0};
   lineLeft->localScale = {0.15f, 0.01f, l};
   lineRight->localPosition = {w / 2, 0.045f, 0};
@@ -42,6 +43,7 @@ std::vector<std::string> ParkingBay::checkSize(const engine::WrittenComponent& c
 void ParkingBay::describe(engine::TypeBuilder<ParkingBay>& t) {
   t.field("size", &ParkingBay::size)
       .field("area", &ParkingBay::area)
+      .field("highlight", &ParkingBay::highlight)
       .field("end", &ParkingBay::end)
       .field("coneLeft", &ParkingBay::coneLeft)
       .field("coneRight", &ParkingBay::coneRight)

@@ -18,7 +18,8 @@ class ParkingBay : public engine::Script {
  public:
   // Width between the lines (the cones stand on them), height of the end volume, length.
   engine::Vec3 size{4, 1.8, 5.4};
-  engine::ObjectRef area, end, coneLeft, coneRight, lineLeft, lineRight, lineBack;
+  // `area` is shown by the objective's OK button; `highlight` and `end` are inside it.
+  engine::ObjectRef area, highlight, end, coneLeft, coneRight, lineLeft, lineRight, lineBack;
 
   void onCreate() override { layOut(); }
   void layOut();

@@ -1,6 +1,7 @@
 #include "game/side_view_cameras.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 
 namespace stopline {
@@ -49,11 +50,19 @@ void BackCamRawImage::OnClickAccept() {
   Privacy_Panel->setActive(false);
   Loading_Panel->setActive(true);
   engine().prefs().setInt("privacy", 1);
+  pressesAtAccept_ = engine().uiEventsRun();
   startSequence("LoadYourScene", LoadYourScene());
 }
 
+// The menu comes afresh 3 s after the consent, unless the player has pressed or moved anything
+// since: the panel sits over the live menu, and a reload then would throw away what they did
+// (a level on its way, a panel opened, a choice made).
 engine::Sequence BackCamRawImage::LoadYourScene() {
   co_await engine::waitSeconds(3);
+  if (engine().uiEventsRun() != pressesAtAccept_) {
+    engine::log::info("The player went on after accepting: the main menu is not loaded afresh");
+    co_return;
+  }
   async_ = engine().loadSceneInBackground("MainMenu");  // let in as soon as it is loaded
 }
 

@@ -6,6 +6,7 @@
 // The four scripts are one family: SideViewCamera does the work, each member is a table of
 // the switching order and the camera it shows. BackCamRawImage also runs the privacy panel.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -75,8 +76,8 @@ class RightCamRawImage : public SideViewCamera {
 };
 
 // The back view, and the privacy consent panel shown on the way to the main menu: accept
-// records the consent and loads the main menu 3 s later behind the loading panel; close only
-// swaps the privacy panel for the loading panel.
+// records the consent and loads the main menu 3 s later behind the loading panel, unless the
+// player has pressed anything since; close only swaps the privacy panel for the loading panel.
 class BackCamRawImage : public SideViewCamera {
  public:
   enum class all_Scen { GameScene = 0, MainMenu = 1 };
@@ -102,6 +103,7 @@ class BackCamRawImage : public SideViewCamera {
  private:
   engine::Sequence LoadYourScene();
   bool isLoading_ = false;
+  std::uint64_t pressesAtAccept_ = 0;  // the UI events run when accept was pressed
   std::shared_ptr<engine::SceneLoad> async_;  // the main menu on its way after accept
 };
 

@@ -84,6 +84,11 @@ void CarShowroom::BuyCurrentCar() {
   prefs.setInt(purchaseFlag(currentTruckIndex), 1);
 }
 
+void CarShowroom::unlockShownByAd() {
+  engine().prefs().setInt(purchaseFlag(currentTruckIndex), 1);
+  checkPurchase();
+}
+
 void CarShowroom::NextButton() {
   auto& prefs = engine().prefs();
   if (prefs.getInt(purchaseFlag(currentTruckIndex)) == 1) prefs.setInt(kind_.choiceKey, currentTruckIndex);

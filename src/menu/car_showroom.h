@@ -63,6 +63,9 @@ class CarShowroom : public engine::Script {
   void BuyCurrentCar();
   void NextButton();        // on to the mode panel
   void BusModesPanelOff();  // back from the mode panel
+  // An unlock-car reward earned while this showroom is up: the variant on show is the
+  // player's, as if bought.
+  void unlockShownByAd();
 
   // Shows the not-enough-coins message for 3 s of game time. Each run hides the message when
   // its own 3 s end.

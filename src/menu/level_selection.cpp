@@ -41,24 +41,30 @@ const LevelListKind CarParkingLevelSelection::Kind{
     "Main Menu",
 };
 
-namespace {
-
-
-}  // namespace
-
 // Levels 0 to the unlock value become playable; the scene starts with every button hidden and
 // disabled and every lock shown, and nothing here locks a level again. An unlock value at or
 // past the last level (the last level won) opens the whole list and stops there.
 void LevelSelection::onFirstFrame() {
-  auto& prefs = engine().prefs();
-  for (long long i = 0; i <= prefs.getInt(kind_.unlockKey) && i < levels.length(); ++i) {
+  openReached();
+  if (kind_.logUnlock) engine::log::tracef("unlock{}", engine().prefs().getInt(kind_.unlockKey));
+}
+
+void LevelSelection::onFrame() {
+  if (engine().prefs().getInt(kind_.unlockKey) != opened_) openReached();
+}
+
+void LevelSelection::openReached() {
+  const long long unlocked = engine().prefs().getInt(kind_.unlockKey);
+  opened_ = unlocked;
+  for (long long i = 0; i <= unlocked && i < levels.length(); ++i) {
     Lock_Images[i]->setActive(false);
     levels[i]->setActive(true);
     engine::Button* button = levels[i]->getComponent<engine::Button>();
     if (!button) throw engine::MissingReference("levels (the level's button)");
     button->setEnabled(true);
   }
-  if (kind_.logUnlock) engine::log::tracef("unlock{}", prefs.getInt(kind_.unlockKey));
+  for (long long i = 0; i < UnlockButtons.length(); ++i)
+    if (UnlockButtons[i]) UnlockButtons[i]->setActive(i == unlocked + 1);
 }
 
 void LevelSelection::OpenLevel(int a) {

@@ -50,11 +50,16 @@ class LevelSelection : public engine::Script {
   engine::ObjectRef levelPanel;
   engine::ObjectRef LoadingPanelOn;
   engine::Ref<engine::Slider> LoadingSldr;
+  // Ours: element i is the watch-an-ad button on level i's lock. Only the first locked level
+  // shows its button, since an earned unlock opens the next level of the mode.
+  engine::Array<engine::ObjectRef> UnlockButtons;
   // The game scene's background load, kept between frames by `Loading`; empty until it starts.
   std::shared_ptr<engine::SceneLoad> async;
 
   // First frame: the unlock step.
   void onFirstFrame() override;
+  // Every frame: levels reached since (an unlock earned by an ad while the list is up) open too.
+  void onFrame() override;
 
   // A level button: `a` is the button's 0-based level.
   void OpenLevel(int a);
@@ -74,12 +79,17 @@ class LevelSelection : public engine::Script {
         .field("levelPanel", static_cast<engine::ObjectRef T::*>(&LevelSelection::levelPanel))
         .field("LoadingPanelOn", static_cast<engine::ObjectRef T::*>(&LevelSelection::LoadingPanelOn))
         .field("LoadingSldr", static_cast<engine::Ref<engine::Slider> T::*>(&LevelSelection::LoadingSldr))
+        .field("UnlockButtons", static_cast<engine::Array<engine::ObjectRef> T::*>(&LevelSelection::UnlockButtons))
         .op("OpenLevel", static_cast<void (T::*)(int)>(&LevelSelection::OpenLevel));
   }
 
  private:
+  // Opens levels 0 to the unlock value and shows the unlock button of the first locked one.
+  void openReached();
+
   const LevelListKind& kind_;
   bool loading_ = false;  // a level was chosen and the game scene is on its way
+  long long opened_ = -1;  // the unlock value the list shows
 };
 
 // Bus driving (mode 1).

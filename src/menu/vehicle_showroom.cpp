@@ -157,6 +157,13 @@ struct Showroom {
     }
   }
 
+  // What a watched ad grants: the entry on show, owned as if bought, without its price.
+  static void unlockShown(Changer& c) {
+    const int current = c.*Side::current;
+    c.object().engine().prefs().setInt(Side::purchaseFlag + std::to_string(current), 1);
+    showOwned(c, *(c.*Side::entries)[current], true);
+  }
+
   // Only while the vehicle type chosen in the menu is this showroom's.
   static void select(Changer& c) {
     if (UIManager::Instance->Vehicles != Side::vehicleType) return;
@@ -191,6 +198,7 @@ void BusDataAssetChanger::ChangeBus(int step) { Showroom<BusSide>::change(*this,
 void BusDataAssetChanger::CheckBusStatus() { Showroom<BusSide>::checkStatus(*this); }
 void BusDataAssetChanger::BuyCurrentCar() { Showroom<BusSide>::buy(*this); }
 void BusDataAssetChanger::SelectBus() { Showroom<BusSide>::select(*this); }
+void BusDataAssetChanger::unlockShownByAd() { Showroom<BusSide>::unlockShown(*this); }
 
 void TaxiDataAssetChanger::onCreate() { Showroom<TaxiSide>::created(*this); }
 void TaxiDataAssetChanger::onFirstFrame() { Showroom<TaxiSide>::entryZeroFree(*this); }
@@ -199,6 +207,7 @@ void TaxiDataAssetChanger::ChangeTaxi(int step) { Showroom<TaxiSide>::change(*th
 void TaxiDataAssetChanger::CheckTaxiStatus() { Showroom<TaxiSide>::checkStatus(*this); }
 void TaxiDataAssetChanger::BuyCurrentCar() { Showroom<TaxiSide>::buy(*this); }
 void TaxiDataAssetChanger::SelectTaxi() { Showroom<TaxiSide>::select(*this); }
+void TaxiDataAssetChanger::unlockShownByAd() { Showroom<TaxiSide>::unlockShown(*this); }
 
 STOPLINE_REGISTER_RESOURCE(Bus)
 STOPLINE_REGISTER_RESOURCE(Taxi)

@@ -146,6 +146,8 @@ class BusDataAssetChanger : public engine::Script {
   void CheckBusStatus();
   void BuyCurrentCar();
   void SelectBus();
+  // An unlock-car reward earned while this showroom is up: the bus on show is the player's.
+  void unlockShownByAd();
 
   static void describe(engine::TypeBuilder<BusDataAssetChanger>& t) {
     t.field("dataAssets", &BusDataAssetChanger::dataAssets)
@@ -190,6 +192,8 @@ class TaxiDataAssetChanger : public engine::Script {
   void CheckTaxiStatus();
   void BuyCurrentCar();
   void SelectTaxi();
+  // An unlock-car reward earned while this showroom is up: the taxi on show is the player's.
+  void unlockShownByAd();
 
   static void describe(engine::TypeBuilder<TaxiDataAssetChanger>& t) {
     t.field("dataAssets", &TaxiDataAssetChanger::dataAssets)

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/coins.h"
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
 #include "game/level_handlers.h"
@@ -47,13 +48,13 @@ const GameLevelsManager::Row GameLevelsManager::kDispatch[] = {
     {"cardlevel4task2", &GameLevelsManager::stop},
     {"cardlevel5task1", &GameLevelsManager::stop},
     {"cardlevel5task2", &GameLevelsManager::stop},
-    {"ObjectivePanel", &GameLevelsManager::objectivePanel},
-    {"Task1", &GameLevelsManager::task1},
-    {"Task2", &GameLevelsManager::task2},
-    {"Task3", &GameLevelsManager::task3},
-    {"Task3CarDrivng", &GameLevelsManager::task3CarDrivng},
-    {"LastLevel", &GameLevelsManager::lastLevel},
-    {"LevelEnd", &GameLevelsManager::levelEnd},
+    {"ObjectivePanel", &GameLevelsManager::route},
+    {"Task1", &GameLevelsManager::route},
+    {"Task2", &GameLevelsManager::route},
+    {"Task3", &GameLevelsManager::route},
+    {"Task3CarDrivng", &GameLevelsManager::route},
+    {"LastLevel", &GameLevelsManager::route},
+    {"LevelEnd", &GameLevelsManager::route},
 };
 
 namespace {
@@ -249,34 +250,47 @@ void GameLevelsManager::levelCompleteReward(RewardMode mode) {
   } else {
     prefs.setInt(r.unlockKey, unlocked);
   }
-  prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+  addCoins(prefs, 200);
 }
 
 // ---- the stops of the routes and the runs ----
 
 void GameLevelsManager::stop(engine::Object& marker) {
-  for (const StopRow& row : stopRows()) {
-    if (marker.tag() != row.tag) continue;
+  for (const StopRow& row : stopRows())
+    if (marker.tag() == row.tag) return play(row, marker);
+}
+
+void GameLevelsManager::route(engine::Object& marker) {
+  for (const StopRow& row : routeRows())
+    if (marker.tag() == row.tag) return play(row, marker);
+}
+
+void GameLevelsManager::play(const StopRow& row, engine::Object& marker) {
+  if (row.stopAt) {
     engine::Object& spot = *(this->*row.stopAt);
     if (row.vehicle == Vehicle::Bus)
       stopBusAt(spot);
     else
       stopCarAt(spot);
-    runActions(row.actions, row.vehicle, &marker);
-    return;
   }
+  runActions(row.actions, row.vehicle, &marker);
 }
 
 void GameLevelsManager::runActions(const std::vector<Action>& actions, Vehicle vehicle, engine::Object* marker) {
   for (const Action& a : actions) {
+    if (!marker && (a.kind == Action::Kind::MarkerOff || a.kind == Action::Kind::VolumeOff))
+      throw engine::ScriptError("a closing sequence has no marker to switch off");
     switch (a.kind) {
       case Action::Kind::On: (this->*a.field)->setActive(true); break;
       case Action::Kind::Off: (this->*a.field)->setActive(false); break;
       case Action::Kind::MarkerOff: marker->setActive(false); break;
       case Action::Kind::Start: startClosing(a.sequence); break;
-      case Action::Kind::StartReward: startCargoReward(); break;
+      case Action::Kind::Hold:
       case Action::Kind::Release:
-        engine::rigidBodyOf(vehicle == Vehicle::Bus ? selectedBus() : selectedCar()).isKinematic = false;
+        engine::rigidBodyOf(vehicle == Vehicle::Bus ? selectedBus() : selectedCar()).isKinematic = a.kind == Action::Kind::Hold;
+        break;
+      case Action::Kind::VolumeOff:
+        if (auto* volume = marker->getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
         break;
       case Action::Kind::DoorOff: {
         auto* door = Bus3Door->getComponent<engine::AnimationController>();
@@ -291,7 +305,11 @@ void GameLevelsManager::runActions(const std::vector<Action>& actions, Vehicle v
 void GameLevelsManager::startClosing(std::string_view name) {
   for (const ClosingRow& row : closingRows())
     if (row.name == name) return startSequence(row.name, closing(row));
-  throw engine::ScriptError(fmt::format("no closing sequence '{}'", name));
+  // The sequences that end a level.
+  if (name == "Level2") return startSequence("Level2", Level2());
+  if (name == "WinPanelCargoDriving") return startCargoReward();
+  if (name == "TruckDrivingComplete") return startSequence("TruckDrivingComplete", TruckDrivingComplete());
+  throw engine::ScriptError(fmt::format("no sequence '{}'", name));
 }
 
 engine::Sequence GameLevelsManager::closing(const ClosingRow& row) {
@@ -304,47 +322,6 @@ engine::Sequence GameLevelsManager::closing(const ClosingRow& row) {
 
 // ---- bus routes ----
 
-void GameLevelsManager::objectivePanel(engine::Object& marker) {
-  on(ObjectivePanel1);
-  marker.setActive(false);
-}
-
-// Task1, Task2 and Task3 switch the markers of several levels; only the level played shows.
-void GameLevelsManager::task1(engine::Object&) {
-  off(Lvl2Location1), on(Lvl2Location2);
-  off(Lvl4Task1), on(Lvl4Task3);
-  off(Lvl5Task1), on(Lvl5Task2);
-  off(CarDrivingLvl4Task1), on(CarDrivingLvl4Task2);
-}
-
-void GameLevelsManager::task2(engine::Object&) {
-  off(Lvl1Location1), off(Lvl1Location2);
-  on(Lvl1Location3);
-  off(Lvl2Location1), off(Lvl2Location2);
-  on(Lvl2Location3);
-  off(Lvl5Task1), off(Lvl5Task2);
-  on(Lvl5Task3);
-}
-
-void GameLevelsManager::task3(engine::Object& marker) {
-  off(Lvl1Location1), off(Lvl1Location2), off(Lvl1Location3);
-  off(Lvl2Location1), off(Lvl2Location2), off(Lvl2Location3);
-  off(Lvl5Task1), off(Lvl5Task2);
-  on(Lvl5Task3);
-  off(DriveCamera);
-  on(FininshCam);
-  engine::rigidBodyOf(selectedBus()).isKinematic = true;
-  startSequence("Level2", Level2());
-  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
-}
-
-void GameLevelsManager::lastLevel(engine::Object&) { on(LastWinPanel); }
-
-void GameLevelsManager::levelEnd(engine::Object&) {
-  off(Lvl3Location3), off(Lvl4Task4);
-  startSequence("Level2", Level2());
-}
-
 engine::Sequence GameLevelsManager::Level2() {
   GamePlayManager* found = engine().findFirst<GamePlayManager>();
   if (!found) throw engine::MissingReference("the game-scene controller (GamePlayManager)");
@@ -354,11 +331,6 @@ engine::Sequence GameLevelsManager::Level2() {
 }
 
 // ---- cargo runs ----
-
-void GameLevelsManager::task3CarDrivng(engine::Object& marker) {
-  startSequence("TruckDrivingComplete", TruckDrivingComplete());
-  if (auto* volume = marker.getComponent<engine::TriggerVolume>()) volume->setEnabled(false);
-}
 
 void GameLevelsManager::startCargoReward() {
   if (cargoRewardStarted_) return;

@@ -104,10 +104,11 @@ class GameLevelsManager : public engine::Script {
       On,            // activate `field`
       Off,           // deactivate `field`
       MarkerOff,     // deactivate the marker that was hit
-      Start,         // start the closing sequence `sequence`
-      StartReward,   // start the car-driving reward (once per level end)
-      Release,       // make the held vehicle (the row's kind) non-kinematic
+      Start,         // start the sequence `sequence` (a closing row, or a level's end)
+      Hold,          // make the row's vehicle kinematic
+      Release,       // make the row's vehicle non-kinematic
       DoorOff,       // disable the bus door's animation controller
+      VolumeOff,     // disable the marker's box-shaped trigger volume (the marker stays)
     };
     Kind kind;
     Field field = nullptr;
@@ -115,7 +116,7 @@ class GameLevelsManager : public engine::Script {
   };
   enum class Vehicle { Bus, Car };
   // A stop: the vehicle is put on child 0 of `stopAt` and held (stop step), then the actions
-  // run in order.
+  // run in order. A route marker's row has no stop (`stopAt` null): only its actions.
   struct StopRow {
     std::string_view tag;
     Vehicle vehicle;
@@ -134,6 +135,8 @@ class GameLevelsManager : public engine::Script {
   // Starts the closing sequence of that name (a row of closingRows()).
   void startClosing(std::string_view name);
   static const std::vector<StopRow>& stopRows();
+  // The routes' own markers: the objective, the route switches, the ends.
+  static const std::vector<StopRow>& routeRows();
   static const std::vector<ClosingRow>& closingRows();
   // The spec name of a reference field, for messages and tests ("" when it is none).
   static std::string_view fieldName(Field field);
@@ -157,19 +160,12 @@ class GameLevelsManager : public engine::Script {
   void busParkingLevelEnd(engine::Object& marker);
   void busParkingAreaOn(engine::Object& marker);
 
-  // The stops of both kinds: the row of the marker's tag.
+  // The stops of both kinds and the routes' own markers: the row of the marker's tag.
   void stop(engine::Object& marker);
+  void route(engine::Object& marker);
+  void play(const StopRow& row, engine::Object& marker);
   void runActions(const std::vector<Action>& actions, Vehicle vehicle, engine::Object* marker);
   engine::Sequence closing(const ClosingRow& row);
-
-  // The bus routes' own markers, in dispatch order.
-  void objectivePanel(engine::Object& marker);
-  void task1(engine::Object& marker);
-  void task2(engine::Object& marker);
-  void task3(engine::Object& marker);
-  void lastLevel(engine::Object& marker);
-  void levelEnd(engine::Object& marker);
-  void task3CarDrivng(engine::Object& marker);
 
   engine::Sequence Level2();
   engine::Sequence WinPanelCargoDriving();

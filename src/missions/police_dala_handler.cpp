@@ -57,8 +57,9 @@ engine::Sequence PoliceDalaHandler::stop(engine::ObjectRef marker) {
   off(PoliceManIdle), off(FightCam), off(FightingGuys), off(PoliceTruck);
   engine::Object& patrol = policeCar(engine(), 4);
   patrol.setActive(false);
-  WesePoliceDala->localPosition = patrol.position();
-  WesePoliceDala->localRotation = patrol.rotation();
+  // Where car 4 stood, in the world: its parked copy may hang under a moved parent.
+  WesePoliceDala->setPosition(patrol.position());
+  WesePoliceDala->setRotation(patrol.rotation());
   engine::ObjectRef& carCam = GamePlayManager::live().CarCam;
   on(carCam);
   auto* follow = carCam->getComponent<vehicle::FollowCamera>();

@@ -1,5 +1,6 @@
 #include "missions/police_truck_triggers_handler.h"
 
+#include "core/coins.h"
 #include "game/game_play_manager.h"
 #include "missions/police_dala_handler.h"
 #include "platform/engine/animation.h"
@@ -64,7 +65,7 @@ engine::Sequence PoliceTruckTriggersHandler::prison(engine::ObjectRef marker) {
     } else {
       prefs.setInt("UnlockLevel3", unlocked);
     }
-    prefs.setInt("CoinNo", prefs.getInt("CoinNo") + 200);
+    addCoins(prefs, 200);
     off(NawaPadeFinal);
   }
 }

@@ -17,9 +17,11 @@ A on(G::Field f) { return {K::On, f, {}}; }
 A off(G::Field f) { return {K::Off, f, {}}; }
 A markerOff() { return {K::MarkerOff, nullptr, {}}; }
 A start(std::string_view sequence) { return {K::Start, nullptr, sequence}; }
-A startReward() { return {K::StartReward, nullptr, {}}; }
+A startReward() { return {K::Start, nullptr, "WinPanelCargoDriving"}; }
+A hold() { return {K::Hold, nullptr, {}}; }
 A release() { return {K::Release, nullptr, {}}; }
 A doorOff() { return {K::DoorOff, nullptr, {}}; }
+A volumeOff() { return {K::VolumeOff, nullptr, {}}; }
 
 }  // namespace
 
@@ -102,6 +104,32 @@ const std::vector<G::StopRow>& G::stopRows() {
       {"cardlevel5task2", V::Car, &G::CarDrivingLvl5Task2,
        {markerOff(), on(&G::CargoCamlvl5task2), off(&G::DriveCanvas), off(&G::DriveCamera), on(&G::Lifter2level5),
         start("CarDelayTask2"), start("AnimationCargotask2")}},
+  };
+  return rows;
+}
+
+// "Task1", "Task2" and "Task3" switch the markers of several levels at once; only the level
+// played shows (the others are switched inside their switched-off roots).
+const std::vector<G::StopRow>& G::routeRows() {
+  using V = Vehicle;
+  static const std::vector<StopRow> rows = {
+      {"ObjectivePanel", V::Bus, nullptr, {on(&G::ObjectivePanel1), markerOff()}},
+      {"Task1", V::Bus, nullptr,
+       {off(&G::Lvl2Location1), on(&G::Lvl2Location2), off(&G::Lvl4Task1), on(&G::Lvl4Task3), off(&G::Lvl5Task1),
+        on(&G::Lvl5Task2), off(&G::CarDrivingLvl4Task1), on(&G::CarDrivingLvl4Task2)}},
+      {"Task2", V::Bus, nullptr,
+       {off(&G::Lvl1Location1), off(&G::Lvl1Location2), on(&G::Lvl1Location3), off(&G::Lvl2Location1), off(&G::Lvl2Location2),
+        on(&G::Lvl2Location3), off(&G::Lvl5Task1), off(&G::Lvl5Task2), on(&G::Lvl5Task3)}},
+      // The end of routes 1, 2 and 5: the bus held for good, the finish camera, the reward.
+      {"Task3", V::Bus, nullptr,
+       {off(&G::Lvl1Location1), off(&G::Lvl1Location2), off(&G::Lvl1Location3), off(&G::Lvl2Location1),
+        off(&G::Lvl2Location2), off(&G::Lvl2Location3), off(&G::Lvl5Task1), off(&G::Lvl5Task2), on(&G::Lvl5Task3),
+        off(&G::DriveCamera), on(&G::FininshCam), hold(), start("Level2"), volumeOff()}},
+      // A car-driving end that shows the win panel only: no progress, no coins, no ad break.
+      {"Task3CarDrivng", V::Car, nullptr, {start("TruckDrivingComplete"), volumeOff()}},
+      {"LastLevel", V::Bus, nullptr, {on(&G::LastWinPanel)}},
+      // The end of routes 3 and 4.
+      {"LevelEnd", V::Bus, nullptr, {off(&G::Lvl3Location3), off(&G::Lvl4Task4), start("Level2")}},
   };
   return rows;
 }

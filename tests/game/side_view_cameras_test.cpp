@@ -163,6 +163,21 @@ TEST_F(PrivacyTest, AcceptRecordsTheConsentAndLoadsTheMainMenuThreeSecondsLater)
   EXPECT_EQ(eng().activeSceneName(), "MainMenu");
 }
 
+// The panel sits over the live menu: what the player does after accepting (a level on its way,
+// a panel opened) must not be thrown away by the menu loading afresh.
+TEST_F(PrivacyTest, AcceptLoadsTheMenuAfreshOnlyWhenThePlayerHasPressedNothingSince) {
+  for (bool pressedOn : {false, true}) {
+    SCOPED_TRACE(pressedOn ? "pressed on" : "waited");
+    SetUp();
+    eng().queueUiEvent([this] { panel->OnClickAccept(); });  // the accept press itself
+    frames(1);
+    if (pressedOn) eng().queueUiEvent([] {});
+    frames(160);
+    EXPECT_EQ(eng().prefs().getInt("privacy"), 1);
+    EXPECT_EQ(eng().activeSceneName(), pressedOn ? "Splash" : "MainMenu");
+  }
+}
+
 TEST_F(PrivacyTest, CloseOnlySwapsThePanels) {
   panel->Cross();
   EXPECT_FALSE(on("Privacy/Panel"));

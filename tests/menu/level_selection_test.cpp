@@ -132,7 +132,35 @@ TEST_F(LevelSelectionTest, UnlockStepNeverLocksALevelAgain) {
   l.root->setActive(false);
   l.root->setActive(true);
   frames(2);
-  EXPECT_TRUE(l.unlocked(3)) << "the unlock step ran once, on the first frame";
+  EXPECT_TRUE(l.unlocked(3)) << "nothing locks a level again";
+}
+
+// An unlock earned by an ad while the list is up opens the level at once, and the list's
+// watch-an-ad button moves on to the next locked level.
+TEST_F(LevelSelectionTest, AnUnlockReachedWhileTheListIsUpOpensTheLevelAndMovesTheAdButtonOn) {
+  prefs().setInt("UnlockLevel2", 1);
+  List l = buildList("BusParkingLvlSelection");
+  std::vector<engine::Object*> ads;
+  for (int i = 0; i < kLevels; ++i) {
+    ads.push_back(&make("UnlockByAd", *l.locks[i]));
+    l.script->UnlockButtons.push_back(*ads.back());
+  }
+  enter(*l.root);
+  frame();
+  auto shown = [&] {
+    std::vector<bool> v;
+    for (auto* a : ads) v.push_back(a->activeSelf());
+    return v;
+  };
+  EXPECT_TRUE(l.locked(2));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false, false}));
+  prefs().setInt("UnlockLevel2", 2);
+  frame();
+  EXPECT_TRUE(l.unlocked(2));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, true, false}));
+  prefs().setInt("UnlockLevel2", kLevels - 1);  // the whole list open: no ad is offered
+  frame();
+  EXPECT_EQ(shown(), (std::vector<bool>(kLevels, false)));
 }
 
 TEST_F(LevelSelectionTest, OpenLevelWritesEachMembersKeysInItsOrderAndStartsTheLoading) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_test_panel.h"
+#include "ads/ads_facade.h"
 #include "ads/rewarded_ad_system.h"
 #include "menu/level_selection.h"
 #include "menu/menu_fixture.h"
@@ -138,6 +140,42 @@ TEST_F(MainMenuSceneTest, EveryButtonAPlayerCanSeeDoesSomething) {
     }
   });
   EXPECT_THAT(dead, IsEmpty());
+}
+
+// The ad test panel puts the whole ad layer in reach: each facade operation on a button of its
+// own, the four interstitial networks, the loading break's mainLoading; and it opens only on
+// five quick taps on the settings' version line.
+TEST_F(MainMenuSceneTest, TheAdTestPanelReachesEveryAdOperationAndOpensOnFiveQuickTaps) {
+  AdTestPanel& panel = script<AdTestPanel>();
+  engine::Object& root = panel.object();
+  std::multiset<std::string> facadeOps;
+  std::set<int> networks;
+  bool toggles = false;
+  for (auto* b : root.getComponentsInChildren<engine::Button>())
+    for (const auto& binding : b->onClick.bindings) {
+      ASSERT_TRUE(binding.target) << b->object().path();
+      if (binding.target->typeName() == "ADS") facadeOps.insert(binding.op);
+      if (binding.op == "SetAdNetwork") networks.insert(std::get<int>(binding.arg.v));
+      toggles = toggles || binding.op == "ToggleMainLoading";
+    }
+  std::multiset<std::string> every;
+  for (const auto& op : engine::TypeRegistry::instance().find("ADS")->ops) every.insert(op.name);
+  EXPECT_EQ(every.size(), 35u);
+  EXPECT_EQ(facadeOps, every);
+  EXPECT_EQ(networks, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(toggles);
+  EXPECT_EQ(&panel.network->object(), eng().findByPath("AdNetwork"));
+  EXPECT_EQ(&panel.loadingBreak->object(), eng().findByPath("Canvas/BusDrivingLevels/Loading/AdBreak"));
+
+  EXPECT_FALSE(root.activeSelf());
+  auto& door = *eng().findByPath("Canvas/SettingPnl/Box/Version")->getComponent<TapsOpen>();
+  for (int i = 0; i < 4; ++i) door.Tap();
+  EXPECT_FALSE(root.activeSelf()) << "four taps open nothing";
+  frame(3.5);  // more than 3 s later, the run starts again
+  for (int i = 0; i < 4; ++i) door.Tap();
+  EXPECT_FALSE(root.activeSelf());
+  door.Tap();
+  EXPECT_TRUE(root.activeSelf());
 }
 
 }  // namespace

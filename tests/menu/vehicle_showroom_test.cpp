@@ -371,6 +371,21 @@ TYPED_TEST(ShowroomTest, TheFirstChangerStaysTheInstance) {
 
 // ---- the taxi flags are the car showroom's too ----------------------------------------------
 
+// What a watched unlock-car ad grants: the entry on show, as if bought, and no coin spent.
+TYPED_TEST(ShowroomTest, AnUnlockByAdMakesTheEntryOnShowTheirsWithoutItsPrice) {
+  this->prefs().setInt("CoinNo", 10);
+  this->open();
+  TypeParam::change(*this->changer, 2);
+  this->frame();
+  ASSERT_TRUE(this->showsLocked());
+  this->changer->unlockShownByAd();
+  EXPECT_EQ(this->prefs().getInt(std::string(TypeParam::flag) + "2"), 1);
+  EXPECT_EQ(this->prefs().getInt(std::string(TypeParam::flag) + "1"), 0);
+  EXPECT_EQ(this->prefs().getInt("CoinNo"), 10);
+  this->frame();
+  EXPECT_TRUE(this->showsOwned());
+}
+
 class TaxiShowroomTest : public ShowroomTest<TaxiSide> {};
 
 TEST_F(TaxiShowroomTest, BuyingATaxiMarksTheSharedFlagAndAFlagSetElsewhereUnlocksTheTaxi) {

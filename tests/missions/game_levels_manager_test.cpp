@@ -3,6 +3,7 @@
 // the level-complete reward's rule, in the game scene built in code.
 #include "missions/game_levels_manager.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -194,20 +195,26 @@ TEST_F(GameLevelsManagerTest, TheRewardUnlocksOnlyWhenTheHighestLevelReachedWasW
     const char* name;
     int current, unlock;
     int unlockAfter, currentAfter;
+    int coins = 0, coinsAfter = 200;
   };
+  // The coins stop at the largest count an int holds instead of wrapping round to a negative one.
   for (const Case& c : {Case{"the highest level", 2, 2, 3, 3}, Case{"a lower level", 0, 2, 2, 0},
-                        Case{"past the last level", 3, 3, 3, 3}}) {
+                        Case{"past the last level", 3, 3, 3, 3},
+                        Case{"coins near the largest count", 0, 2, 2, 0, INT_MAX - 100, INT_MAX},
+                        Case{"coins at the largest count", 0, 2, 2, 0, INT_MAX, INT_MAX}}) {
     SCOPED_TRACE(c.name);
     eng().reset();
+    engine::LogCapture log;
     prefs().setInt("busnextbutton", c.current);
     prefs().setInt("UnlockLevel1", c.unlock);
-    prefs().setInt("CoinNo", 0);
+    prefs().setInt("CoinNo", c.coins);
     start(BusModes::BusDrivingLvl, Vehicle::Bus);  // three levels: a key of 3 plays level 2
     d->levelCompleteReward(GameLevelsManager::RewardMode::BusDriving);
     EXPECT_TRUE(on("BusDrivingWinPanel"));
     EXPECT_EQ(prefs().getInt("UnlockLevel1"), c.unlockAfter);
     EXPECT_EQ(prefs().getInt("busnextbutton"), c.currentAfter);
-    EXPECT_EQ(prefs().getInt("CoinNo"), 200);
+    EXPECT_EQ(prefs().getInt("CoinNo"), c.coinsAfter);
+    EXPECT_EQ(log.count("is more than the largest count; the coins stay at 2147483647"), c.coinsAfter == INT_MAX ? 1u : 0u);
   }
 }
 

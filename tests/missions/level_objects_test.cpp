@@ -48,7 +48,7 @@ TEST_F(LevelObjectsTest, ABayLaysOutItsLinesConesAndEndFromItsSize) {
   engine::Object& root = make("Bay");
   auto& bay = root.addComponent<ParkingBay>();
   bay.size = {5, 3, 14};
-  for (auto f : {&ParkingBay::area, &ParkingBay::end, &ParkingBay::coneLeft, &ParkingBay::coneRight, &ParkingBay::lineLeft,
+  for (auto f : {&ParkingBay::area, &ParkingBay::highlight, &ParkingBay::end, &ParkingBay::coneLeft, &ParkingBay::coneRight, &ParkingBay::lineLeft,
                  &ParkingBay::lineRight, &ParkingBay::lineBack})
     bay.*f = make("Part", root);
   bay.end->addComponent<engine::TriggerVolume>();
@@ -60,7 +60,7 @@ TEST_F(LevelObjectsTest, ABayLaysOutItsLinesConesAndEndFromItsSize) {
   EXPECT_TRUE(near(bay.lineLeft->position(), {7.5f, 0.045f, 20}));
   EXPECT_TRUE(near(bay.lineBack->position(), {10, 0.045f, 27}));
   EXPECT_TRUE(near(bay.lineLeft->localScale, {0.15f, 0.01f, 14}));
-  EXPECT_TRUE(near(bay.area->localScale, {4.7f, 0.02f, 14}));
+  EXPECT_TRUE(near(bay.highlight->localScale, {4.7f, 0.02f, 14}));
   // The end: across the back, a fourteenth of the bay deep, as high as the size says.
   EXPECT_TRUE(near(bay.end->position(), {10, 1.5f, 26}));
   EXPECT_TRUE(near(bay.end->getComponent<engine::TriggerVolume>()->size, {1.5f, 3, 1}));

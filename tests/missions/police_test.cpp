@@ -37,7 +37,10 @@ class PoliceTest : public GameTest {
                            make("PoliceMan", stop->PoliceMan);
                            make("PoliceManIdle", stop->PoliceManIdle);
                            make("PoliceTruck", stop->PoliceTruck);
-                           make("WesePoliceDala", stop->WesePoliceDala);
+                           // The parked copy hangs under the moved fight group: it still lands where car 4 stood.
+                           engine::Object& fight = e.createObject("Fight");
+                           fight.localPosition = {63, 0, -40};
+                           stop->WesePoliceDala = e.createObject("WesePoliceDala", &fight);
                            make("FadeScreen", stop->FadeScreen);
                            make("FightingGuys", stop->FightingGuys, true);
                            make("SecondLevelObjectivePanel", stop->SecondLevelObjectivePanel);

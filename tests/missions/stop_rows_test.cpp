@@ -149,6 +149,55 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"cardlevel5task2", "CarDrivingLvl5Task2", {"CargoCamlvl5task2", "Lifter2level5"}, {"DriveCanvas", "DriveCamera"}, true,
              {"CarDelayTask2", "AnimationCargotask2"}}));
 
+// ---- the routes' own markers ----
+
+struct RouteMarker {
+  const char* tag;
+  Names on, off;
+  bool markerOff, volumeOff, holdsBus;
+  Names sequences;
+};
+void PrintTo(const RouteMarker& r, std::ostream* os) { *os << r.tag; }
+
+class RouteRows : public StopTable, public ::testing::WithParamInterface<RouteMarker> {};
+
+TEST_P(RouteRows, SwitchAndStartAsTheTableSays) {
+  const RouteMarker& r = GetParam();
+  auto sorted = [](Names n) { std::sort(n.begin(), n.end()); return n; };
+  engine::RigidBody& bus = *game().buses[1]->getComponent<engine::RigidBody>();
+  bus.isKinematic = false;
+  setAll(false);
+  const std::size_t before = eng().runningSequenceNames().size();
+  engine::Object& hit = marker(r.tag);
+  d->onTriggerEnter(hit);
+  EXPECT_EQ(sorted(changedFrom(false)), sorted(r.on));
+  EXPECT_EQ(startedSince(before), r.sequences);
+  EXPECT_EQ(hit.activeSelf(), !r.markerOff);
+  EXPECT_EQ(hit.getComponent<engine::TriggerVolume>()->enabled(), !r.volumeOff);
+  EXPECT_EQ(bus.isKinematic, r.holdsBus);
+  eng().stopSequences(*d);
+  setAll(true);
+  d->onTriggerEnter(marker(r.tag));
+  EXPECT_EQ(sorted(changedFrom(true)), sorted(r.off));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, RouteRows,
+    ::testing::Values(
+        RouteMarker{"ObjectivePanel", {"ObjectivePanel1"}, {}, true, false, false, {}},
+        RouteMarker{"Task1", {"Lvl2Location2", "Lvl4Task3", "Lvl5Task2", "CarDrivingLvl4Task2"},
+                    {"Lvl2Location1", "Lvl4Task1", "Lvl5Task1", "CarDrivingLvl4Task1"}, false, false, false, {}},
+        RouteMarker{"Task2", {"Lvl1Location3", "Lvl2Location3", "Lvl5Task3"},
+                    {"Lvl1Location1", "Lvl1Location2", "Lvl2Location1", "Lvl2Location2", "Lvl5Task1", "Lvl5Task2"}, false,
+                    false, false, {}},
+        RouteMarker{"Task3", {"Lvl5Task3", "FininshCam"},
+                    {"Lvl1Location1", "Lvl1Location2", "Lvl1Location3", "Lvl2Location1", "Lvl2Location2", "Lvl2Location3",
+                     "Lvl5Task1", "Lvl5Task2", "DriveCamera"},
+                    false, true, true, {"Level2"}},
+        RouteMarker{"Task3CarDrivng", {}, {}, false, true, false, {"TruckDrivingComplete"}},
+        RouteMarker{"LastLevel", {"LastWinPanel"}, {}, false, false, false, {}},
+        RouteMarker{"LevelEnd", {}, {"Lvl3Location3", "Lvl4Task4"}, false, false, false, {"Level2"}}));
+
 // ---- the closing sequences ----
 
 enum class Clock { Game, Real };

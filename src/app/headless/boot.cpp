@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/global_script.h"
+#include "core/stored_keys.h"
 #include "platform/appservices/app_services.h"
 #include "platform/engine/browser_storage.h"
 #include "platform/engine/log.h"
@@ -29,7 +30,21 @@ std::filesystem::path makeTempDir() {
 
 }  // namespace
 
+std::string GameSession::closeStore() {
+  if (storeClosed_) return {};
+  storeClosed_ = true;
+  engine::PreferenceStore& store = engine_.prefs();
+  if (store.close()) return {};
+  const std::string message =
+      fmt::format("Progress not saved: {} could not be saved to {} ({}). They were kept only while the game ran.",
+                  describeStoredKeys(store.unsavedKeys()), store.file().string(),
+                  store.saveProblem().empty() ? "the store could not be written" : store.saveProblem());
+  engine::log::error(message);
+  return message;
+}
+
 GameSession::~GameSession() {
+  closeStore();
   // Closes the store (and the SDK threads) before its folder goes.
   engine_.reset();
   assets_.reset();
@@ -72,7 +87,10 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
     } else {
       // The player's store: a damaged one is set aside and its last good copy restored, a
       // read-only one is read into memory, so the game always starts; the notice says what happened.
-      engine::OpenedStore opened = engine::openPlayerStore(session->prefsFile_);
+      // Folders are made only for the game's own default place; a store named on the command
+      // line or in STOPLINE_PREFS goes into a folder that is there.
+      engine::OpenedStore opened =
+          engine::openPlayerStore(session->prefsFile_, engine::isDefaultPrefsPath(o.prefsPath));
       engine.setPrefs(std::move(opened.store));
       session->notice_ = opened.notice;
       if (engine::browser::storageRefused() && session->notice_.empty()) {
@@ -87,6 +105,7 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       else
         engine.prefs().setFloat(key, std::get<float>(value));
     }
+    engine.prefs().commit();
   } catch (const engine::PrefsError& e) {
     throw BootError(e.what());
   }

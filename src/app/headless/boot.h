@@ -73,6 +73,10 @@ class GameSession {
   // What the player must be told about their saved progress at start (a damaged store set
   // aside and restored, a read-only one), in one line; empty when there is nothing to say.
   const std::string& notice() const { return notice_; }
+  // Saves what is left and closes the store. When something could not be saved (a full disk
+  // all along), one plain line in the log says what, and the same text is returned for the
+  // window to show; empty when everything was saved. Ending the session closes it too.
+  std::string closeStore();
 
   // One frame of `realDelta` seconds: in deterministic runs the ad network first moves on by the
   // same time (so its callbacks are in the queue the frame takes), then the engine's frame.
@@ -85,6 +89,7 @@ class GameSession {
   engine::Engine& engine_;
   BootOptions options_;
   std::string notice_;
+  bool storeClosed_ = false;
   std::shared_ptr<adsdk::AdSdk> ads_;
   std::shared_ptr<void> assets_;
   std::filesystem::path tempDir_;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/headless/reference.h"
+#include "app/headless/frame_time.h"
 #include "app/headless/runner.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/engine/log.h"
@@ -65,7 +66,9 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
     } else if (name == "--log") {
       o.logFile = takeValue();
     } else if (name == "--dt") {
-      o.dt = number(name, takeValue(), false, "a frame time in seconds");
+      const std::string text = takeValue();
+      o.dt = number(name, text, false, "a frame time in seconds");
+      if (!frameTimeAllowed(*o.dt)) throw UsageError(fmt::format("--dt needs {}, not '{}'", frameTimeBounds(), text));
     } else if (name == "--width" || name == "--height") {
       double size = number(name, takeValue(), false, "a size in pixels");
       if (size != std::floor(size) || size > 16384)
@@ -115,7 +118,7 @@ Stopline, a 3D bus and taxi driving and parking game.
                     scene plays )" + fmt::format("{:g}", kScenePlaySeconds) + R"( s of game time on its own and the run says so
   --prefs PATH      the preference store to use (headless default: a fresh temporary one;
                     window default: $STOPLINE_PREFS, else the player's own store)
-  --dt SECONDS      the frame time of a scenario (default: the file's dt, else 1/30)
+  --dt SECONDS      the frame time of a scenario, 0.001 to 1 (default: the file's dt, else 1/30)
   --log FILE        write the game's log to FILE instead of standard output
   --verbose         with a scenario: print each step with its game time as it starts
   --list WHAT       print what scenarios and scenes can name, from the game itself: types
@@ -128,7 +131,8 @@ Stopline, a 3D bus and taxi driving and parking game.
   --screenshot FILE render the frame at game time --at SECONDS to a PNG file and exit
   --at SECONDS      with --screenshot: when
   --close-ads-after SECONDS
-                    with --screenshot: close each full-screen test ad after that long
+                    in the window, with --screenshot or --scenario: close each full-screen
+                    test ad after that long on screen
   --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
   --help            show this help

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/headless/boot.h"
+#include "game/side_view_cameras.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
@@ -327,6 +328,29 @@ class Runner {
     return false;
   }
 
+  // What lies over an object so that no player can reach it, or empty: a full-screen ad on
+  // screen, or the privacy panel while it is up (unless the object is on the panel).
+  std::string coveredBy(const Object& target) const {
+    if (auto ad = session_.ads().showing())
+      return fmt::format("the {} ad on screen, which covers the whole screen (close it first: ad: close)",
+                         adsdk::toString(ad->format));
+    std::string cover;
+    engine_.forEachObject([&](Object& o) {
+      if (!cover.empty()) return;
+      for (auto* privacy : o.getComponents<BackCamRawImage>()) {
+        const Object* panel = privacy->Privacy_Panel.get();
+        if (!panel || !panel->activeInHierarchy()) continue;
+        bool onPanel = false;
+        for (const Object* p = &target; p && !onPanel; p = p->parent()) onPanel = p == panel;
+        if (!onPanel) {
+          cover = fmt::format("the privacy panel '{}', which covers the screen (accept or close it first)", panel->path());
+          return;
+        }
+      }
+    });
+    return cover;
+  }
+
   std::optional<Shortfall> click(Button& b) {
     engine_.queueUiEvent([ref = engine::Ref<Button>(&b)] {
       if (Button* button = ref.get()) button->click();
@@ -343,6 +367,9 @@ class Runner {
       Button* b = componentOf<Button>(r);
       if (!b) return shortOf(expected, fmt::format("'{}', which has no button", r.object->path()));
       if (auto why = whyNotClickable(*b); !why.empty()) return shortOf(expected, why);
+      if (auto cover = coveredBy(b->object()); !cover.empty())
+        return shortOf(fmt::format("{} a player can reach", expected),
+                       fmt::format("the button on '{}', under {}", b->object().path(), cover));
       return click(*b);
     }
 
@@ -350,7 +377,8 @@ class Runner {
     if (s.pressArg) call += fmt::format("({})", s.pressArg->describe());
     std::string expected = fmt::format("a clickable button bound to {}", call);
     Button* found = nullptr;
-    std::string unclickable;
+    Button* covered = nullptr;  // the first clickable one, when every clickable one is covered
+    std::string unclickable, cover;
     engine_.forEachObject([&](Object& o) {
       if (found) return;
       for (Button* b : o.getComponents<Button>()) {
@@ -362,12 +390,19 @@ class Runner {
         }
         if (!bound) continue;
         if (b->clickable()) {
+          if (std::string c = coveredBy(b->object()); !c.empty()) {
+            if (!covered) covered = b, cover = std::move(c);
+            continue;
+          }
           found = b;
           return;
         }
         if (unclickable.empty()) unclickable = whyNotClickable(*b);
       }
     });
+    if (!found && covered)
+      return shortOf(fmt::format("{} a player can reach", expected),
+                     fmt::format("the button on '{}', under {}", covered->object().path(), cover));
     if (!found) return shortOf(expected, unclickable.empty() ? "none" : unclickable);
     return click(*found);
   }
@@ -401,6 +436,8 @@ class Runner {
     Button* button = o.getComponent<Button>();
     if (button)
       if (auto why = whyNotClickable(*button); !why.empty()) return shortOf(expected, why);
+    if (auto cover = coveredBy(o); !cover.empty())
+      return shortOf(fmt::format("{} a player can reach", expected), fmt::format("'{}', under {}", o.path(), cover));
 
     engine::Rect screen = rect->screenRect();
     engine::Vec2 point{screen.x + s.x * screen.width, screen.y + s.y * screen.height};
@@ -509,6 +546,7 @@ class Runner {
 
   // The autopilot drives there through the physics, until the vehicle enters the volume.
   std::optional<Shortfall> driveTo(const Step& s) {
+    if (s.point) return driveToPoint(s);
     Object* trigger = nullptr;
     std::string name;
     if (auto why = targetOf(s, trigger, name)) return why;
@@ -548,6 +586,36 @@ class Runner {
     const engine::Vec3 at = stillCar->position();
     return shortOf(goal, fmt::format("did not reach {} in {} s, stopped {:.0f} m short at ({:.0f}, {:.0f}) on {}", name,
                                      s.seconds, shortBy, at.x, at.z, way));
+  }
+
+  // The autopilot drives to a place on the ground, until the vehicle is within 2 m of it
+  // (whatever markers it passes on the way get their contacts, as the player's would).
+  std::optional<Shortfall> driveToPoint(const Step& s) {
+    vehicle::VehicleController* controller = nullptr;
+    if (auto why = drivenController(s, controller)) return why;
+    Object& car = controller->object();
+    const engine::Vec3 target{(*s.point)[0], 0, (*s.point)[1]};
+    const std::string name = fmt::format("({}, {})", target.x, target.z);
+    std::string whyNot;
+    auto route = vehicle::planRoute(vehicle::RoadGraph::collect(engine_), car.position(), controller->forward(), target,
+                                    fmt::format("'{}'", car.path()), name, whyNot);
+    if (!route) return shortOf(fmt::format("a road to {}", name), whyNot);
+    auto pilot = std::make_shared<vehicle::Autopilot>(*controller, std::move(*route));
+    controller->setDriver([pilot](vehicle::VehicleController& v, float dt) { return pilot->drive(v, dt); });
+    engine::ObjectRef carRef = car.ref();
+    engine::Ref<vehicle::VehicleController> ref(controller);
+    auto away = [&] {
+      const engine::Vec3 d = carRef->position() - target;
+      return std::sqrt(d.x * d.x + d.z * d.z);
+    };
+    bool there = false;
+    for (int i = framesFor(s.seconds); i > 0 && carRef && !(there = away() < 2); --i) frame();
+    if (auto* c = ref.get()) c->setDriver(nullptr);
+    if (there) return std::nullopt;
+    if (!carRef) return shortOf(fmt::format("{} reached within {} s", name, s.seconds), "the vehicle was gone");
+    const engine::Vec3 at = carRef->position();
+    return shortOf(fmt::format("{} reached within {} s", name, s.seconds),
+                   fmt::format("stopped {:.0f} m short at ({:.0f}, {:.0f})", away(), at.x, at.z));
   }
 
   // ---- conditions ----
@@ -671,6 +739,25 @@ class Runner {
         o.holds = text->text == c.equals->scalar;
         break;
       }
+      case Condition::Kind::Near: {
+        o.expected = fmt::format("{} within {} m of {}", c.address->text, c.number, c.to->text);
+        Resolved a = resolve(*c.address, engine_), b = resolve(*c.to, engine_);
+        if (auto got = notAnObject(*c.address, a)) {
+          o.got = *got;
+          o.undetermined = true;
+          break;
+        }
+        if (auto got = notAnObject(*c.to, b)) {
+          o.got = *got;
+          o.undetermined = true;
+          break;
+        }
+        const engine::Vec3 d = a.object->position() - b.object->position();
+        const double apart = std::sqrt(d.x * d.x + d.z * d.z);
+        o.got = fmt::format("{:.1f} m apart", apart);
+        o.holds = apart <= c.number;
+        break;
+      }
       case Condition::Kind::TimeScale:
         o.expected = fmt::format("time scale {}", c.number);
         o.got = fmt::format("time scale {}", engine_.time().timeScale);
@@ -790,8 +877,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   if (failed) {
     const Step& step = *failed->first;
     return {kExitStepFailed,
-            fmt::format("{}:{}: step {} ({}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
-                        failed->second),
+            fmt::format("{}:{}: step {} ({}{}): {}", scenario.file, step.line, step.number, stepKindName(step.kind),
+                        step.repeat.empty() ? "" : ", " + step.repeat, failed->second),
             played, runner.played()};
   }
   return {kExitPassed, {}, played, runner.played()};

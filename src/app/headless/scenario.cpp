@@ -1,5 +1,8 @@
 #include "app/headless/scenario.h"
 
+#include <ranges>
+#include <functional>
+#include <array>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/headless/reference.h"
+#include "app/headless/frame_time.h"
 #include "core/stored_keys.h"
 #include <yaml-cpp/yaml.h>
 
@@ -58,6 +62,7 @@ std::string_view conditionKindName(Condition::Kind kind) {
     case Condition::Kind::NoBanner: return "no_banner";
     case Condition::Kind::Showing: return "showing";
     case Condition::Kind::AdLoads: return "ad_loads";
+    case Condition::Kind::Near: return "near";
   }
   return "?";
 }
@@ -96,6 +101,7 @@ const std::vector<std::pair<std::string_view, Condition::Kind>>& conditionKinds(
       {"time_scale", Condition::Kind::TimeScale}, {"log", Condition::Kind::Log},
       {"banner", Condition::Kind::Banner},     {"no_banner", Condition::Kind::NoBanner},
       {"showing", Condition::Kind::Showing},   {"ad_loads", Condition::Kind::AdLoads},
+      {"near", Condition::Kind::Near},
   };
   return kinds;
 }
@@ -108,6 +114,7 @@ std::vector<std::string_view> qualifiersOf(Condition::Kind kind) {
     case Condition::Kind::Text: return {"equals"};
     case Condition::Kind::Log: return {"count"};
     case Condition::Kind::Banner: return {"visible"};
+    case Condition::Kind::Near: return {"to", "within"};
     default: return {};
   }
 }
@@ -320,8 +327,7 @@ class Reader {
         haveName = true;
       } else if (k == "dt") {
         s.dt = number(key, value, "dt");
-        if (*s.dt <= 0) fail(key, "dt must be a frame time above 0 seconds");
-        if (*s.dt > 1) fail(value, fmt::format("dt must be a frame time of at most 1 s, got {}", value.Scalar()));
+        if (!frameTimeAllowed(*s.dt)) fail(value, fmt::format("dt must be {}, got {}", frameTimeBounds(), value.Scalar()));
       } else if (k == "prefs") {
         s.prefs = prefValues(key, value, "prefs");
       } else if (k == "ads") {
@@ -342,7 +348,7 @@ class Reader {
     if (!steps.IsNull() && !steps.IsSequence()) fail(steps, "steps must be a list");
     int position = 0;
     if (steps.IsSequence())
-      for (const auto& node : steps) s.steps.push_back(readStep(node, ++position));
+      for (const auto& node : steps) readSteps(node, position, {}, s.steps);
     return s;
   }
 
@@ -588,6 +594,11 @@ class Reader {
         cmp.number = number(it->first, v, k);
         cmp.written = v.Scalar();
         c.compare.push_back(cmp);
+      } else if (k == "to") {
+        c.to = objectAddress(it->first, v);
+      } else if (k == "within") {
+        c.number = number(it->first, v, "within");
+        if (!(c.number > 0)) fail(v, "within must be above 0 (metres)");
       }
     }
     if (c.equals && !c.compare.empty())
@@ -642,6 +653,10 @@ class Reader {
         break;
       case Condition::Kind::TimeScale:
         c.number = number(kindKey, v, "time_scale");
+        break;
+      case Condition::Kind::Near:
+        c.address = objectAddress(kindKey, v);
+        if (!c.to || !(c.number > 0)) fail(kindKey, "a near condition needs to: ADDRESS and within: METRES");
         break;
       case Condition::Kind::Log:
         c.text = scalar(kindKey, v, "log");
@@ -702,6 +717,116 @@ class Reader {
   }
 
   // ---- steps ----
+
+  // A step, or the steps a repeat expands to, in order.
+  void readSteps(const YAML::Node& node, int& position, const std::string& note, std::vector<Step>& out) const {
+    if (node.IsMap() && node.size() == 1 && node.begin()->first.Scalar() == "repeat") {
+      readRepeat(node.begin()->first, node.begin()->second, position, note, out);
+      return;
+    }
+    Step step = readStep(node, ++position);
+    step.repeat = note;
+    out.push_back(std::move(step));
+  }
+
+  // repeat: {with: {NAME: [values...], ...}, steps: [...]}: the steps once per value, with
+  // ${NAME} in any text of them replaced by that round's value (every list as long as the first).
+  void readRepeat(const YAML::Node& key, const YAML::Node& v, int& position, const std::string& outer,
+                  std::vector<Step>& out) const {
+    const std::string what = fmt::format("step {} (repeat)", position + 1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> names;
+    YAML::Node body;
+    bool haveWith = false, haveSteps = false;
+    mapEntries(key, v, what, {"with", "steps"}, [&](const std::string& f, const YAML::Node& kn, const YAML::Node& value) {
+      if (f == "steps") {
+        if (!value.IsSequence() || value.size() == 0) fail(where(kn, value), what + ": steps must be a list of steps");
+        body = value;
+        haveSteps = true;
+        return;
+      }
+      haveWith = true;
+      mapEntries(kn, value, what + ": with", {}, [&](const std::string& name, const YAML::Node& nk, const YAML::Node& list) {
+        // A list, or a text of words (one round per word: what an outer repeat can hand on).
+        std::vector<std::string> values;
+        if (list.IsScalar()) {
+          std::istringstream words(list.Scalar());
+          for (std::string word; words >> word;) values.push_back(word);
+        } else if (list.IsSequence()) {
+          for (const auto& item : list) {
+            if (!item.IsScalar()) fail(item, fmt::format("{}: with {}: each value is a number or a text", what, name));
+            values.push_back(item.Scalar());
+          }
+        }
+        if (values.empty())
+          fail(where(nk, list), fmt::format("{}: with {} must be a list of values (or a text of words)", what, name));
+        if (!names.empty() && values.size() != names.front().second.size())
+          fail(nk, fmt::format("{}: with {} has {} values, but {} has {}; every list gives one value a round", what, name,
+                               values.size(), names.front().first, names.front().second.size()));
+        names.emplace_back(name, std::move(values));
+      });
+    });
+    if (!haveWith || names.empty()) fail(key, what + ": a repeat needs with: {NAME: [values...]}");
+    if (!haveSteps) fail(key, what + ": a repeat needs steps: [...]");
+
+    // The names the repeats inside the body give: theirs to fill.
+    std::set<std::string> inner;
+    std::function<void(const YAML::Node&)> innerNames = [&](const YAML::Node& n) {
+      if (n.IsSequence())
+        for (const auto& item : n) innerNames(item);
+      if (!n.IsMap()) return;
+      for (auto it = n.begin(); it != n.end(); ++it) {
+        if (it->first.Scalar() == "repeat" && it->second.IsMap() && it->second["with"].IsMap())
+          for (auto w = it->second["with"].begin(); w != it->second["with"].end(); ++w) inner.insert(w->first.Scalar());
+        innerNames(it->second);
+      }
+    };
+    innerNames(body);
+
+    // Every text of the body that names a value, with its text as written.
+    std::vector<std::pair<YAML::Node, std::string>> texts;
+    std::function<void(YAML::Node)> collect = [&](YAML::Node n) {
+      if (n.IsScalar()) {
+        const std::string text = n.Scalar();
+        for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at + 2)) {
+          const std::size_t end = text.find('}', at);
+          const std::string name = end == std::string::npos ? "" : text.substr(at + 2, end - at - 2);
+          if (!inner.count(name) && std::none_of(names.begin(), names.end(), [&](auto& p) { return p.first == name; })) {
+            std::vector<std::string> known;  // (not views::keys: emscripten's library lacks it)
+            for (const auto& p : names) known.push_back(p.first);
+            fail(n, fmt::format("{}: '{}' names no value of the repeat (it has {})", what, text.substr(at),
+                                fmt::join(known, ", ")));
+          }
+        }
+        if (text.find("${") != std::string::npos) texts.emplace_back(n, text);
+      } else if (n.IsSequence()) {
+        for (auto item : n) collect(item);
+      } else if (n.IsMap()) {
+        for (auto it = n.begin(); it != n.end(); ++it) collect(it->second);
+      }
+    };
+    collect(body);
+
+    const std::size_t rounds = names.front().second.size();
+    for (std::size_t round = 0; round < rounds; ++round) {
+      std::vector<std::string> bound;
+      for (auto& [name, values] : names) bound.push_back(fmt::format("{}={}", name, values[round]));
+      std::string note = fmt::format("repeat {} of {}: {}", round + 1, rounds, fmt::join(bound, ", "));
+      if (!outer.empty()) note = outer + "; " + note;
+      for (auto& [node, text] : texts) {
+        std::string filled = text;
+        for (auto& [name, values] : names)
+          for (std::size_t at; (at = filled.find("${" + name + "}")) != std::string::npos;)
+            filled.replace(at, name.size() + 3, values[round]);
+        YAML::Node n = node;
+        n = filled;
+      }
+      for (const auto& stepNode : body) readSteps(stepNode, position, note, out);
+    }
+    for (auto& [node, text] : texts) {
+      YAML::Node n = node;
+      n = text;
+    }
+  }
 
   Step readStep(const YAML::Node& node, int position) const {
     if (!node.IsMap() || node.size() != 1)
@@ -774,18 +899,25 @@ class Reader {
       case Step::Kind::Touch:
       case Step::Kind::DriveTo: {
         std::vector<std::string_view> keys{"tag", "at", "by"};
-        if (s.kind == Step::Kind::DriveTo) keys.push_back("within");
+        if (s.kind == Step::Kind::DriveTo) keys.insert(keys.end(), {"within", "point"});
         s.seconds = 90;
         mapEntries(key, v, what, keys, [&](const std::string& f, const YAML::Node& kn, const YAML::Node& value) {
-          if (f == "tag") s.tag = scalar(kn, value, what + ": tag");
+          if (f == "point") {
+            if (!value.IsSequence() || value.size() != 2) fail(where(kn, value), what + ": point must be [x, z] (metres)");
+            s.point = std::array<float, 2>{static_cast<float>(number(kn, value[0], what + ": point x")),
+                                           static_cast<float>(number(kn, value[1], what + ": point z"))};
+          } else if (f == "tag") s.tag = scalar(kn, value, what + ": tag");
           else if (f == "at") s.at = objectAddress(kn, value);
           else if (f == "by") s.by = objectAddress(kn, value);
           else {
             s.seconds = seconds(kn, value, what + ": within", false);
           }
         });
-        if (s.tag.empty() == !s.at.has_value())
-          fail(key, what + ": name the trigger volume with either tag: TAG or at: ADDRESS");
+        const int named = int(!s.tag.empty()) + int(s.at.has_value()) + int(s.point.has_value());
+        if (named != 1)
+          fail(key, what + (s.kind == Step::Kind::DriveTo
+                                ? ": name the goal with one of tag: TAG, at: ADDRESS or point: [x, z]"
+                                : ": name the trigger volume with either tag: TAG or at: ADDRESS"));
         break;
       }
       case Step::Kind::Drive: {

@@ -3,6 +3,7 @@
 // Reading one checks the whole file before anything runs: keys, types, step and condition
 // forms, and every address against the type registry. A mistake is a ScenarioError
 // "FILE:LINE: message".
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +50,7 @@ struct Comparison {
 };
 
 struct Condition {
-  enum class Kind { Scene, Active, Inactive, Pref, Value, Text, TimeScale, Log, Banner, NoBanner, Showing, AdLoads };
+  enum class Kind { Scene, Active, Inactive, Pref, Value, Text, TimeScale, Log, Banner, NoBanner, Showing, AdLoads, Near };
   Kind kind = Kind::Scene;
   int line = 0;
   bool negate = false;               // not: true
@@ -59,7 +60,8 @@ struct Condition {
   std::vector<Comparison> compare;   // pref, value: greater, less, at_least, at_most (all must hold)
   std::optional<bool> absent;        // pref
   std::optional<int> count;          // log
-  double number = 0;                 // time_scale
+  double number = 0;                 // time_scale; near: within (metres)
+  std::optional<Address> to;         // near: the other object
   adsdk::AdPosition position = adsdk::AdPosition::Top;  // banner, no_banner
   std::optional<adsdk::AdSizeKind> size;                 // banner: empty for any size
   bool visible = true;                                   // banner
@@ -71,7 +73,8 @@ struct Step {
   enum class Kind { Wait, Frames, Until, Press, Slider, Pick, Touch, DriveTo, Drive, Fingers, App, Ad, SetPref, Screenshot, Expect };
   Kind kind = Kind::Wait;
   int line = 0;
-  int number = 0;  // 1-based position in `steps`
+  int number = 0;  // 1-based position in `steps`, repeats expanded
+  std::string repeat;  // in a repeat: which round, with its values ("repeat 2 of 4: level=1")
 
   double seconds = 0;  // wait; until and drive_to: within; drive: how long
   int frames = 0;      // frames
@@ -86,6 +89,7 @@ struct Step {
   float x = 0.5f, y = 0.5f;   // pick
 
   std::string tag;            // touch, drive_to
+  std::optional<std::array<float, 2>> point;  // drive_to: a place on the ground, [x, z]
   std::optional<Address> by;  // touch, drive_to, drive: the vehicle
 
   float throttle = 0, steer = 0, brake = 0;  // drive

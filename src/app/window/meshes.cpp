@@ -3,6 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine/log.h"
+#include "platform/scene/gltf_model.h"
+#include "platform/scene/scene_loader.h"
+
 namespace stopline::window {
 namespace {
 
@@ -166,6 +170,25 @@ MeshData makeBuiltinMesh(std::string_view name, bool* known) {
   if (name == "wheel") return makeWheel();
   if (known) *known = false;
   return makeBox();
+}
+
+MeshData makeMesh(std::string_view name, bool* known) {
+  if (!scene::isModelReference(name)) return makeBuiltinMesh(name, known);
+  try {
+    const scene::ModelMesh& model = scene::modelMesh(name, scene::defaultAssetsDir());
+    MeshData m;
+    m.vertices.reserve(model.vertices.size());
+    for (const scene::ModelVertex& v : model.vertices) m.vertices.push_back({v.position, v.normal, v.u, v.v});
+    m.indices = model.indices;
+    for (const scene::ModelPart& p : model.parts) m.parts.push_back({p.firstIndex, p.indexCount});
+    if (known) *known = true;
+    return m;
+  } catch (const scene::ModelError& e) {
+    // Drawn as a box, so the scene still shows where the model should be.
+    engine::log::errorf("{}", e.what());
+    if (known) *known = false;
+    return makeBox();
+  }
 }
 
 }  // namespace stopline::window

@@ -7,7 +7,7 @@
 //   plane     10 × 10 on the x-z plane, facing +y
 //   wheel     diameter 1, width 0.4, its axle along x (a car faces +z): tread and sidewalls
 //             in the first mesh part, the hub discs in the second (a second material slot paints the rims)
-// An unknown name draws as a box.
+// An unknown name draws as a box; "models/<file>.glb#<MeshName>" is a model's mesh (makeMesh).
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -42,5 +42,9 @@ MeshData makeWheel(int segments = 32);
 
 // The mesh for a MeshRenderer's mesh name; false in `known` for a name that is not built in.
 MeshData makeBuiltinMesh(std::string_view name, bool* known = nullptr);
+
+// A built-in shape, or a model file's mesh for "models/<file>.glb#<MeshName>" (each glTF
+// primitive one part). A model that cannot be read is logged and drawn as a box (`known` false).
+MeshData makeMesh(std::string_view name, bool* known = nullptr);
 
 }  // namespace stopline::window

@@ -287,7 +287,7 @@ void gatherStatic(const engine::Object& o, const Mat4& parent,
   for (auto* r : o.getComponents<engine::MeshRenderer>()) {
     if (!r->enabled()) continue;
     auto shape = shapes.find(r->mesh);
-    if (shape == shapes.end()) shape = shapes.emplace(r->mesh, makeBuiltinMesh(r->mesh)).first;
+    if (shape == shapes.end()) shape = shapes.emplace(r->mesh, makeMesh(r->mesh)).first;
     const MeshData& data = shape->second;
     const auto& materials = r->sharedMaterials.items();
     for (std::size_t part = 0; part < data.parts.size(); ++part) {
@@ -382,7 +382,7 @@ SceneRenderer::~SceneRenderer() {
 
 const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
-  const MeshData data = makeBuiltinMesh(name);
+  const MeshData data = makeMesh(name);
   GpuMesh g;
   g.buffers = upload(data);
   for (const auto& p : data.parts) g.parts.emplace_back(p.firstIndex, p.indexCount);

@@ -334,9 +334,12 @@ class WindowGame {
   }
 
   // A scenario played on screen: after each of its frames, draw and keep to real time.
+  // With --close-ads-after, the full-screen ads the scenario leaves up close on their own as in
+  // play, so a scenario written headless can be watched past them.
   void presentScenarioFrame(double frameTime) {
     pollEvents();
     if (quit_) throw std::runtime_error("the window was closed");
+    if (options_.closeAdsAfter) presenter_.update(session_.ads(), frameTime);
     bridge_.sync(session_.engine().audio());
     display_.drawableSize(width_, height_);
     setScreenSize(session_, width_, height_);
@@ -390,10 +393,14 @@ class WindowGame {
 
   // What the player must know about their saved progress (a damaged store restored, a
   // read-only one): a box at the top of the screen for the first seconds of play.
+  // While saves fail (a full disk), that is said in the same box for as long as it lasts.
   void drawNotice() {
     constexpr double kNoticeSeconds = 15;
-    const std::string& notice = session_.notice();
-    if (notice.empty() || session_.engine().time().realTime > kNoticeSeconds) return;
+    const std::string& problem = session_.engine().prefs().saveProblem();
+    const std::string notice = !problem.empty() ? "Progress is not being saved: " + problem + "; the game keeps trying"
+                               : session_.engine().time().realTime <= kNoticeSeconds ? session_.notice()
+                                                                                      : std::string();
+    if (notice.empty()) return;
     // Drawn straight into the foreground (an ImGui window would need a frame to find its size).
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     const float w = static_cast<float>(width_);
@@ -665,6 +672,10 @@ int runWindow(const WindowOptions& options) {
            : options.screenshot ? game.screenshot(*options.screenshot)
                                 : game.play();
   }
+  // What could not be saved (a disk that stayed full) is said before the window goes: a line
+  // in the log and a message the player has to acknowledge.
+  if (const std::string unsaved = session->closeStore(); !unsaved.empty() && !options.screenshot && !options.frameCost)
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Stopline: progress not saved", unsaved.c_str(), display.window());
   session.reset();  // the world goes before the GL context that drew it
   return code;
 }

@@ -18,7 +18,7 @@
 //
 // --close-ads-after S closes each full-screen test ad once it has been up S seconds (a
 // rewarded one after its countdown), as a player would: for demos and screenshots past the
-// splash's app-open ad.
+// splash's app-open ad, and for watching a scenario (--scenario) past the ads it leaves up.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -90,6 +90,7 @@ void Engine::reset() {
   mainThread_.clear();
   pendingDestroy_.clear();
   uiEvents_.clear();
+  uiEventsRun_ = 0;
   triggerEntries_.clear();
   systems_.clear();
   componentListeners_.clear();
@@ -139,11 +140,34 @@ void Engine::reportScriptError(const Component* component, std::string_view hand
 // A handler that fails the same way frame after frame (an every-frame handler with a missing
 // reference) would write a line each frame: the first goes to the log, the repeats are counted
 // and written as one line when they stop or every few seconds.
+namespace {
+// A line's kind: the line with every number (sign, digits, decimal point) as '#'.
+std::string kindOfLine(std::string_view line) {
+  std::string kind;
+  kind.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+    std::size_t j = i;
+    if ((line[j] == '-' || line[j] == '+') && digit(j + 1)) ++j;
+    if (!digit(j)) {
+      kind += line[i++];
+      continue;
+    }
+    while (digit(j) || (line[j] == '.' && digit(j + 1))) ++j;
+    kind += '#';
+    i = j;
+  }
+  return kind;
+}
+}  // namespace
+
 void Engine::logHandlerError(const std::string& line) {
   constexpr double kRepeatSummarySeconds = 5;
-  auto it = repeats_.find(line);
+  std::string kind = kindOfLine(line);
+  auto it = repeats_.find(kind);
   if (it != repeats_.end() && it->second.lastFrame + 1 >= time_.frameCount) {
     it->second.lastFrame = time_.frameCount;
+    it->second.last = line;
     ++it->second.again;
     if (time_.realTime - it->second.summarisedAt >= kRepeatSummarySeconds) {
       log::errorf("{} (again {} {})", line, it->second.again, it->second.again == 1 ? "time" : "times");
@@ -153,7 +177,7 @@ void Engine::logHandlerError(const std::string& line) {
     return;
   }
   log::errorf("{}", line);
-  repeats_[line] = Repeat{time_.frameCount, 0, time_.realTime};
+  repeats_[std::move(kind)] = Repeat{time_.frameCount, 0, time_.realTime, line};
 }
 
 void Engine::flushRepeats(bool all) {
@@ -163,7 +187,7 @@ void Engine::flushRepeats(bool all) {
       continue;
     }
     if (it->second.again > 0)
-      log::errorf("{} (again {} {})", it->first, it->second.again, it->second.again == 1 ? "time" : "times");
+      log::errorf("{} (again {} {})", it->second.last, it->second.again, it->second.again == 1 ? "time" : "times");
     it = repeats_.erase(it);
   }
 }
@@ -405,7 +429,10 @@ void Engine::frame(double realDelta) {
   // 3. input and UI events
   auto events = std::move(uiEvents_);
   uiEvents_.clear();
-  for (auto& event : events) guard(nullptr, "UI event", event);
+  for (auto& event : events) {
+    ++uiEventsRun_;
+    guard(nullptr, "UI event", event);
+  }
 
   // 4. fixed physics steps, then the trigger entries they produced
   if (auto it = systems_.find(Phase::Physics); it != systems_.end()) {
@@ -458,6 +485,9 @@ void Engine::frame(double realDelta) {
   applySceneChange();
   flushRepeats(false);  // errors that did not come back this frame: their count, if any
   std::erase_if(scripts_, [](const Ref<Script>& r) { return !r; });
+  // Last: every change the frame made to the store, saved together before the next frame, so
+  // that one player action (a win, a purchase) is saved whole or not at all.
+  prefs_->commit();
 }
 
 void Engine::dispatchTriggers() {

@@ -3,6 +3,7 @@
 // the services the game's scripts reach (preference store, log, main-thread queue).
 // One engine per process, reached through engine(); tests reset it between cases.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -141,6 +142,9 @@ class Engine {
 
   // Runs in the UI phase of the next frame (button clicks, slider drags).
   void queueUiEvent(std::function<void()> event);
+  // How many UI events have run since the start: the player's presses and drags. An event
+  // counts as it starts, so a handler it runs already sees itself counted.
+  std::uint64_t uiEventsRun() const { return uiEventsRun_; }
   // A collider starts to overlap a trigger volume: buffered, dispatched after the physics
   // steps of the next frame (also how tests raise a contact).
   void raiseTriggerEntry(Object& collider, Object& trigger);
@@ -306,6 +310,7 @@ class Engine {
   std::vector<std::unique_ptr<DelayedCall>> delayed_;
   std::vector<ObjectRef> pendingDestroy_;
   std::vector<std::function<void()>> uiEvents_;
+  std::uint64_t uiEventsRun_ = 0;
   std::vector<std::pair<ObjectRef, ObjectRef>> triggerEntries_;
   std::map<Phase, std::vector<std::function<void(Engine&)>>> systems_;
   std::vector<std::function<void(Component&)>> componentListeners_;
@@ -314,7 +319,10 @@ class Engine {
     uint64_t lastFrame = 0;   // the frame it last came in
     int again = 0;            // repeats not yet written
     double summarisedAt = 0;  // real time of the last line about it
+    std::string last;         // its latest line, numbers and all
   };
+  // By kind: the line with its numbers left out, so that a body put back at a new place each
+  // time, or a count that grows, is still one repeated line.
   std::map<std::string, Repeat, std::less<>> repeats_;
   void logHandlerError(const std::string& line);
   std::vector<SceneEntry> scenes_;

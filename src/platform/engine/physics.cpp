@@ -94,6 +94,9 @@ RigidBody* owningBody(const Object& o) {
 }
 
 constexpr float kWorldHalfSize = 5000;  // metres from the origin a body may go
+// A last safe place is this far inside the edge at least, so that a body put back there is
+// not over the edge again at once (and again, and again).
+constexpr float kSafeMargin = 100;
 constexpr float kMaxSpeed = 200;        // m/s; faster is a body flying off
 constexpr float kPlaceTolerance = 1e-3f;
 
@@ -150,6 +153,7 @@ struct PhysicsWorld::Impl {
   std::set<std::pair<uint64_t, uint64_t>> overlapping;
   float floorY = -std::numeric_limits<float>::infinity();
   uint64_t steps = 0;
+  PutBackHandler putBack;
 
   Impl() { world.setGravity(btVector3(0, -9.81f, 0)); }
 
@@ -360,7 +364,7 @@ struct PhysicsWorld::Impl {
             b.body->setWorldTransform(bodyPoseOf(b, p, q));
           } else {
             place(b, p, q);
-            if (sound(p, {})) {
+            if (safe(p)) {
               b.safe = p;
               b.safeRotation = q;
             }
@@ -379,7 +383,12 @@ struct PhysicsWorld::Impl {
     return v.length() < kMaxSpeed;
   }
 
-  void writeBack() {
+  // Sound, and far enough inside the edge to come back to.
+  bool safe(const Vec3& p) const {
+    return sound(p, {}) && std::fabs(p.x) < kWorldHalfSize - kSafeMargin && std::fabs(p.z) < kWorldHalfSize - kSafeMargin;
+  }
+
+  void writeBack(Engine& engine) {
     for (auto& bp : bodies) {
       Body& b = *bp;
       if (!b.inWorld) continue;
@@ -392,14 +401,20 @@ struct PhysicsWorld::Impl {
       Vec3 v = vec(b.body->getLinearVelocity());
       if (!b.kinematic) {
         if (!sound(p, v)) {
-          log::errorf("RigidBody on '{}': left the world at ({:.1f}, {:.1f}, {:.1f}); put back at its last safe place "
-                      "({:.1f}, {:.1f}, {:.1f})",
-                      o->path(), p.x, p.y, p.z, b.safe.x, b.safe.y, b.safe.z);
-          place(b, b.safe, b.safeRotation);
-          p = b.safe;
-          q = b.safeRotation;
+          std::optional<PutBack> to;
+          if (putBack) engine.guard(rb, "physics step", [&] { to = putBack(*rb, p); });
+          if (!to) to = PutBack{b.safe, b.safeRotation, fmt::format("at its last safe place ({:.1f}, {:.1f}, {:.1f})", b.safe.x, b.safe.y, b.safe.z)};
+          // Through the engine's error lines, so that a body that keeps leaving is one line
+          // and a count, whatever the numbers in it.
+          engine.reportError(rb, "physics step",
+                             fmt::format("left the world at ({:.1f}, {:.1f}, {:.1f}); put back {}", p.x, p.y, p.z, to->where));
+          place(b, to->position, to->rotation);
+          b.safe = to->position;
+          b.safeRotation = to->rotation;
+          p = to->position;
+          q = to->rotation;
           v = {};
-        } else if (b.placed || (steps % 25) == 0) {
+        } else if ((b.placed || (steps % 25) == 0) && safe(p)) {
           b.safe = p;
           b.safeRotation = q;
         }
@@ -483,11 +498,13 @@ void PhysicsWorld::step(float dt) {
     m.runHooks(Stage::Forces, dt);
     m.world.stepSimulation(dt, 0, dt);
     ++m.steps;
-    m.writeBack();
+    m.writeBack(engine_);
     m.runHooks(Stage::Settled, dt);
     m.findEntries(engine_);
   });
 }
+
+void PhysicsWorld::setPutBackHandler(PutBackHandler handler) { impl_->putBack = std::move(handler); }
 
 void PhysicsWorld::addHook(Stage stage, std::function<void(float)> hook) { impl_->hooks[stage].push_back(std::move(hook)); }
 

@@ -120,6 +120,18 @@ class PhysicsWorld {
   enum class Stage { Move, Forces, Settled };
   void addHook(Stage stage, std::function<void(float dt)> hook);
 
+  // A body that leaves the world (past its edge, below the floor, flying off) is put back,
+  // with one line. A handler may choose where (the vehicle package: on the nearest road,
+  // facing along it) and names the place for that line; without one, or when it declines, the
+  // body goes back to its last safe place, which is always well inside the edge.
+  struct PutBack {
+    Vec3 position;
+    Quat rotation;
+    std::string where;  // "on the nearest road at 'Roads/N3' (12.0, 0.5, -40.0)"
+  };
+  using PutBackHandler = std::function<std::optional<PutBack>(RigidBody& body, const Vec3& leftAt)>;
+  void setPutBackHandler(PutBackHandler handler);
+
   // Told about every trigger entry the steps find (body object, trigger object), as it is
   // buffered; the scenario runner's autopilot watches for its target with it.
   using EntryListener = std::function<void(Object& body, Object& trigger)>;

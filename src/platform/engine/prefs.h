@@ -8,12 +8,18 @@
 //
 // Every value lives in an in-memory table, so a read, or a write of the value the key already
 // holds, costs one hash lookup and allocates nothing (scene scripts do several per frame).
-// A write that changes a value goes to the SQLite file at once, in its own transaction, so
-// a crash or a kill of the game loses nothing written before it.
+// Changed values wait in memory until commit(), which the engine calls at the end of every
+// frame: every change of one frame (a win's unlock, level and coins; a purchase's coins and
+// flag) is saved in one SQLite transaction, together with the store's save counter, before the
+// next frame starts. A crash or a kill loses nothing from before the last finished frame, and
+// never keeps half of a frame's changes.
+//
+// One game per store: the store holds a lock on `<file>.lock` while it is open, and that lock
+// dies with its process (kill -9 leaves none behind). The lock file also keeps the number of
+// the last save, so that a store that went back (a damaged or lost WAL, an older file copied
+// over it) is told at the next start.
 //
 // Main thread only: every get and set comes from the frame loop, and the store takes no locks.
-// The store assumes it is the only writer of its file: values another running copy of the
-// game writes to the same file are not seen until the next start.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +31,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +46,8 @@ class PrefsError : public std::runtime_error {
     Damaged,     // not readable as a store of this game: damaged, cut short, or another file
     Newer,       // a sound store written by a newer version of the game
     Unwritable,  // the file or its folder cannot be created or written
+    DiskFull,    // the disk (or the player's quota) has no room for the store's writes
+    InUse,       // another running game holds the store
     Other,
   };
   PrefsError(const std::string& what, Kind kind = Kind::Other) : runtime_error(what), kind_(kind) {}
@@ -57,12 +66,15 @@ enum class PrefsAccess { ReadWrite, ReadOnly };
 
 class PreferenceStore {
  public:
-  // Opens the store file, creating it (owner-only, 0600) and any missing folders above it
-  // (0700) when absent. Folders that already exist keep their permissions.
+  // Opens the store file, creating it (owner-only, 0600) when absent. Its folder must exist
+  // unless `createFolders` (the game's own default place), which makes the missing folders
+  // above it (0700); folders that already exist keep their permissions. Read-write, the store
+  // takes the lock of its file first (PrefsError InUse when another game holds it).
   // Throws PrefsError naming the file when it is damaged, is not a store of this game, or
   // cannot be read or created. A damaged file is never replaced: it is left as it was.
   static std::unique_ptr<PreferenceStore> open(const std::filesystem::path& file,
-                                               PrefsAccess access = PrefsAccess::ReadWrite);
+                                               PrefsAccess access = PrefsAccess::ReadWrite,
+                                               bool createFolders = false);
   // The same store with nothing on disk (tests, tools).
   static std::unique_ptr<PreferenceStore> inMemory();
 
@@ -79,31 +91,48 @@ class PreferenceStore {
   float getFloat(std::string_view key, float fallback) const;
   bool hasKey(std::string_view key) const;
 
-  // Store the value. Unchanged values (same type, same bits) touch nothing on disk; a changed
-  // value is saved before the call returns. A save that fails (the disk is full, another
-  // program holds the file) never stops the caller: the value holds in memory, one error line
-  // says so, and the store saves it again with its next change of any key, and when it closes.
+  // Store the value. It reads back at once; a changed value (same type and bits is no change)
+  // is saved by the next commit().
   void setInt(std::string_view key, int value);
   void setFloat(std::string_view key, float value);
+
+  // Saves every change since the last commit in one transaction, with the next save number.
+  // True when nothing waits any more. A save that fails (the disk is full, another program
+  // holds the file) never stops the caller: the values hold in memory, one error line says so
+  // (and saveProblem() while it lasts), and later commits try again.
+  bool commit();
+  // The last commit, then the good copy. True when everything was saved; false leaves the
+  // keys that could not be in unsavedKeys(). Closing twice is harmless; the destructor closes.
+  bool close();
 
   // Every key with its value, sorted by key (diagnostics, tests).
   std::map<std::string, PrefValue, std::less<>> entries() const;
 
   // The file behind the store; empty for an in-memory store.
   const std::filesystem::path& file() const { return file_; }
-  // False when changes stay in memory only (an in-memory store, a read-only one).
-  bool saves() const { return db_ != nullptr && !readOnly_; }
-  // Keys whose latest value failed to save and waits for the next save.
-  std::size_t unsaved() const { return unsaved_.size(); }
+  // False when changes stay in memory only (an in-memory store, a read-only one, one held by
+  // another game). A store that waits for room on a full disk still saves: later.
+  bool saves() const { return (db_ != nullptr || retryOpen_) && !readOnly_; }
+  // Changes not saved yet: this frame's, or those whose save failed and waits for the next.
+  std::size_t unsaved() const { return pending_.size(); }
+  std::vector<std::string> unsavedKeys() const;
+  // Why saves fail right now, in one line ("the disk is full ..."); empty while they succeed.
+  const std::string& saveProblem() const { return problem_; }
+  // The number of the last save: one more with every commit that saved something.
+  std::int64_t saveNumber() const { return saves_; }
 
   // The last good copy, kept beside the store: `<file>.good`.
   static std::filesystem::path goodCopyOf(const std::filesystem::path& file);
-  // Writes the last good copy now (SQLite's online backup into a new file, then renamed over
-  // the old copy, so a kill never leaves a half-written copy). The store does this itself
-  // after a clean open, a few seconds after changes, and when it closes. False when it could not.
+  // The lock (and last save number) of a store: `<file>.lock`.
+  static std::filesystem::path lockFileOf(const std::filesystem::path& file);
+  // Writes the last good copy now (SQLite's online backup into a new file, synced, then
+  // renamed over the old copy, so a kill never leaves a half-written copy). Never replaces a
+  // copy of a later save. The store does this itself after a clean open, a few seconds after
+  // changes, and when it closes. False when it could not.
   bool writeGoodCopy();
 
  private:
+  friend struct PlayerStoreOpener;
   // A value as kept in memory and on disk: floats as their exact 32-bit pattern, so that a
   // float read after a restart is bit for bit the one written (NaN and -0.0 included).
   struct Stored {
@@ -117,46 +146,69 @@ class PreferenceStore {
       return std::hash<std::string_view>{}(key);
     }
   };
+  using Table = std::unordered_map<std::string, Stored, KeyHash, std::equal_to<>>;
+  struct Contents;
 
   explicit PreferenceStore(std::filesystem::path file);
-  void connect();
+  static std::int64_t savesOfGoodCopy(const std::filesystem::path& file);
+  void connect(bool load);
   void set(std::string_view key, Stored value);
-  bool save(std::string_view key, Stored value, std::string& why);
-  void saveUnsaved();
-  void migrate();
+  bool writePending(std::string& why, bool& full);
+  bool reopen();
+  void migrate(int fromVersion);
+  void writeMark();
   void backupIfDue(bool now);
   const Stored* find(std::string_view key) const;
 
   std::filesystem::path file_;
-  std::unordered_map<std::string, Stored, KeyHash, std::equal_to<>> values_;
+  Table values_;
+  Table pending_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
   bool readOnly_ = false;
-  std::unordered_map<std::string, Stored, KeyHash, std::equal_to<>> unsaved_;
+  bool immutable_ = true;   // read-only: without its WAL (none to read)
+  bool retryOpen_ = false;  // no connection yet (a full disk at start): commits try to open
+  bool closed_ = false;
+  int lockFd_ = -1;
+  std::int64_t saves_ = 0;
+  std::int64_t goodSaves_ = -1;  // the save number of the good copy on disk; -1: none
+  std::string problem_;
+  double nextTry_ = 0;           // steady-clock seconds
   bool backupPending_ = false;
   double lastBackup_ = -1e9;  // steady-clock seconds
 };
 
-// Opening the player's store at start-up, so that the game always starts:
-// - sound: opened as it is;
-// - damaged (or cut short, or not a store at all): the file is moved aside under a name with
-//   the time (never deleted) and the last good copy is restored; without a good copy the store
-//   starts fresh;
-// - read-only file or folder: its values are read and kept in memory for the session;
+// Opening the player's store at start-up, so that the game always starts and its progress
+// never goes back:
+// - sound and at least as new as its good copy: opened as it is;
+// - older than its good copy (by save number), missing or empty beside one, or damaged: the
+//   file is moved aside under a name with the time (never deleted) and the last good copy is
+//   restored (copied to a temporary file, synced, renamed into place); without a good copy a
+//   damaged store starts fresh;
+// - sound but short of saves the lock file says were made (a damaged or lost WAL): a copy of
+//   the store and its WAL is kept aside, and the newest sound data opens;
+// - a damaged good copy is moved aside too, and a new one written from the store;
+// - held by another running game: its values are read for a session that saves nothing;
+// - read-only file, folder or file system: its values are read and kept in memory;
+// - a full disk: its values are read and kept in memory, and the store saves once it can;
 // - a folder that cannot be made or written, with no store in it yet: an empty store in memory.
 // `notice` then says in one line what happened, for the log and the screen. Throws PrefsError
-// only for a store written by a newer version of the game (left untouched) and for paths that
-// are no store at all (a folder).
+// for a store written by a newer version of the game (left untouched), for a folder that does
+// not exist when `createFolders` is false, and for paths that are no store at all (a folder).
 struct OpenedStore {
   std::unique_ptr<PreferenceStore> store;
   std::string notice;  // empty when the store opened as it is
 };
-OpenedStore openPlayerStore(const std::filesystem::path& file);
+OpenedStore openPlayerStore(const std::filesystem::path& file, bool createFolders = false);
 
 // Where the player's store lives: `cliPath` (from --prefs) when given, else $STOPLINE_PREFS
 // when set and not empty, else $XDG_DATA_HOME/stopline/prefs.db when XDG_DATA_HOME is an
 // absolute path, else ~/.local/share/stopline/prefs.db. Throws PrefsError when it comes to the
 // home folder and there is none.
 std::filesystem::path resolvePrefsPath(const std::optional<std::filesystem::path>& cliPath);
+// Whether that is the game's own default place (neither --prefs nor STOPLINE_PREFS given): only
+// there does the game make the missing folders itself.
+bool isDefaultPrefsPath(const std::optional<std::filesystem::path>& cliPath);
 
 }  // namespace stopline::engine

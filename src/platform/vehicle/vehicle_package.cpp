@@ -1,12 +1,17 @@
 #include "platform/vehicle/vehicle_package.h"
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/engine/physics.h"
 #include "platform/vehicle/driving_controls.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/guide_arrow.h"
+#include "platform/vehicle/road_graph.h"
 #include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -20,6 +25,44 @@ std::vector<engine::Ref<T>>& live(std::vector<engine::Ref<T>>& list) {
   return list;
 }
 }  // namespace
+
+// Where a vehicle that left the world goes: onto the road nearest to where it left, facing
+// along the road the way closest to its own heading, in its lane; empty when the scene has no
+// road (the physics then uses the last safe place).
+std::optional<engine::PhysicsWorld::PutBack> ontoNearestRoad(engine::Engine& engine, engine::RigidBody& body,
+                                                              const engine::Vec3& leftAt) {
+  const VehicleController* vehicle = body.object().getComponent<VehicleController>();
+  if (!vehicle) return std::nullopt;
+  const RoadGraph graph = RoadGraph::collect(engine);
+  const int n = graph.nearest(leftAt);
+  if (n < 0) return std::nullopt;
+  const auto& nodes = graph.nodes();
+  const RoadGraph::Node& node = nodes[static_cast<std::size_t>(n)];
+  // The directions of the roads at that waypoint: to the waypoints it leads to, and from
+  // those that lead to it.
+  std::vector<engine::Vec3> along;
+  auto flatDir = [](engine::Vec3 d) {
+    d.y = 0;
+    const float len = d.length();
+    return len > 1e-3f ? d * (1 / len) : engine::Vec3{};
+  };
+  for (int next : node.next) along.push_back(flatDir(nodes[static_cast<std::size_t>(next)].position - node.position));
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    for (int next : nodes[i].next)
+      if (next == n) along.push_back(flatDir(node.position - nodes[i].position));
+  engine::Vec3 heading = flatDir(vehicle->forward());
+  engine::Vec3 best = along.empty() ? heading : along.front();
+  for (const auto& d : along)
+    if (d.dot(heading) > best.dot(heading)) best = d;
+  if (best.length() < 0.5f) best = {0, 0, 1};
+  const engine::Vec3 right{best.z, 0, -best.x};
+  engine::Vec3 at = node.position + right * node.keepRight;
+  at.y += 0.5f;  // dropped onto the road rather than into it
+  const float yaw = std::atan2(best.x, best.z) * engine::kDegreesPerRadian;
+  return engine::PhysicsWorld::PutBack{at, engine::Quat::fromEuler({0, yaw, 0}),
+                                       fmt::format("on the nearest road at '{}' ({:.1f}, {:.1f}, {:.1f}), facing along it",
+                                                   node.name, at.x, at.y, at.z)};
+}
 
 // Keeps handles to the package's components and runs them.
 class VehicleSystem {
@@ -106,6 +149,9 @@ void installVehicles(engine::Engine& engine) {
   physics.addHook(engine::PhysicsWorld::Stage::Forces, [&s](float dt) { s.applyForces(dt); });
   physics.addHook(engine::PhysicsWorld::Stage::Settled, [&s](float dt) { s.settle(dt); });
   physics.addEntryListener([&s](engine::Object& body, engine::Object& trigger) { s.entered(body, trigger); });
+  physics.setPutBackHandler([&engine](engine::RigidBody& body, const engine::Vec3& leftAt) {
+    return ontoNearestRoad(engine, body, leftAt);
+  });
   engine.addSystem(engine::Engine::Phase::LateFrame, [&s](engine::Engine&) { s.lateUpdate(); });
 }
 

@@ -13,6 +13,8 @@
 #include "fixture.h"
 #include "platform/appservices/app_services.h"
 #include "platform/engine/prefs.h"
+#include "support/full_disk.h"
+#include "support/store_files.h"
 
 namespace stopline::test::runner {
 namespace {
@@ -66,6 +68,13 @@ TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
   app::RunOptions run;
   run.prefsPath = dir_ / "profile" / "prefs.db";
   run.scenes = fixtureScenes();
+  // A store named on the command line goes into a folder that is there: none is made for it.
+  auto refused = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
+  EXPECT_EQ(refused.exitCode, app::kExitCannotStart);
+  EXPECT_THAT(refused.message, HasSubstr("the folder " + (dir_ / "profile").string() + " does not exist"));
+  EXPECT_FALSE(fs::exists(dir_ / "profile"));
+  fs::create_directory(dir_ / "profile");
+
   auto r = app::runScenarioText("name: t\nprefs: {CoinNo: 900}\nsteps:\n  - set_pref: {RemoveAds: 1}\n", "t.yaml", run);
   ASSERT_EQ(r.exitCode, app::kExitPassed) << r.message;
   auto store = engine::PreferenceStore::open(*run.prefsPath);
@@ -78,6 +87,31 @@ TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {
   fresh.prefsPath.reset();
   auto again = app::runScenarioText("name: t\nsteps:\n  - expect: {pref: RemoveAds, absent: true}\n", "t.yaml", fresh);
   EXPECT_EQ(again.exitCode, app::kExitPassed) << again.message;
+}
+
+// A disk that fills during play: the game goes on, and when it closes one plain line (the
+// window shows the same text) says what could not be saved.
+TEST_F(BootTest, AtCloseTheGameSaysWhatAFullDiskKeptFromBeingSaved) {
+  app::BootOptions o;
+  o.prefs = app::BootOptions::Prefs::PlayerFile;
+  o.prefsPath = dir_ / "prefs.db";
+  o.scenes = fixtureScenes();
+  auto session = app::bootGame(engine::engine(), o);
+  session->frame(1.0 / 30);
+  test::FullDisk disk;
+  test::FullDisk::full = true;
+  engine::LogCapture log;
+  engine::engine().prefs().setInt("CoinNo", 1200);
+  engine::engine().prefs().setInt("UnlockLevel2", 1);
+  session->frame(1.0 / 30);
+  EXPECT_EQ(engine::engine().prefs().getInt("CoinNo"), 1200);
+  EXPECT_EQ(engine::engine().prefs().saveProblem(), "the disk is full");
+  const std::string message = session->closeStore();
+  EXPECT_EQ(message, "Progress not saved: the coins and the levels reached could not be saved to " +
+                         (dir_ / "prefs.db").string() + " (the disk is full). They were kept only while the game ran.");
+  EXPECT_EQ(log.count(message), 1u);
+  session.reset();
+  EXPECT_EQ(log.count("Progress not saved"), 1u);  // said once
 }
 
 TEST_F(BootTest, ADamagedStoreNoLongerStopsTheGameButANewerGamesStoreDoes) {
@@ -97,16 +131,7 @@ TEST_F(BootTest, ADamagedStoreNoLongerStopsTheGameButANewerGamesStoreDoes) {
     if (e.path().filename().string().find("damaged.db.damaged-") == 0) ++aside;
   EXPECT_EQ(aside, 1);
 
-  {
-    auto newer = engine::PreferenceStore::open(dir_ / "newer.db");
-    newer->setInt("CoinNo", 5);
-  }
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "newer.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
+  ASSERT_TRUE(test::writeNewerStore(dir_ / "newer.db", 7));
   run.prefsPath = dir_ / "newer.db";
   auto refused = app::runScenarioText("name: t\nsteps: []\n", "t.yaml", run);
   EXPECT_EQ(refused.exitCode, app::kExitCannotStart);

@@ -51,6 +51,11 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--headless", "--scenario", "--prefs", "X"}, "--scenario needs a value"},
       {{"--list", "levels"}, "--list needs one of types, tags, prefs, reference, not 'levels'"},
       {{"--dt", "0"}, "--dt needs a frame time in seconds above 0, not '0'"},
+      // One set of bounds with the scenario file's dt: a day of waits stays a finite run.
+      {{"--dt", "1e-6"}, "--dt needs a frame time from 0.001 to 1 s, not '1e-6'"},
+      {{"--dt", "1e-45"}, "--dt needs a frame time from 0.001 to 1 s, not '1e-45'"},
+      {{"--dt", "1.0001"}, "--dt needs a frame time from 0.001 to 1 s, not '1.0001'"},
+      {{"--dt", "2"}, "--dt needs a frame time from 0.001 to 1 s, not '2'"},
       {{"--dt", "fast"}, "not 'fast'"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--width", "12.5"}, "--width needs a whole number of pixels"},

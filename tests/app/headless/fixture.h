@@ -16,6 +16,8 @@
 //     Volume               Slider -> RunnerMenu.SetVolume
 //     Wheel                UIRect (200, 100, 400 x 200), RunnerInput, Button -> RunnerMenu.Rename("wheel")
 //     LoadAd, ShowAd, LoadReward, ShowReward, Banner, HideBanner: Buttons -> the RunnerAds operations
+//     Consent (inactive)   the whole screen; child Agree: Button -> RunnerMenu.Open
+//     AskConsent           Button -> ObjectSwitch.SwitchOn (Consent); BackCamRawImage (privacy panel: Consent)
 //   Finish               trigger volume tagged "finish", RunnerMarker
 //   Zone                 children Closed (disabled trigger volume), Open (trigger volume, RunnerMarker)
 //   Car                  RigidBody, MeshRenderer with the material "Red"

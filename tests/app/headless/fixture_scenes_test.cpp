@@ -2,6 +2,8 @@
 #include "fixture.h"
 
 #include "core/global_script.h"
+#include "game/side_view_cameras.h"
+#include "platform/engine/object_switch.h"
 #include "platform/engine/physics.h"
 
 namespace stopline::test::runner {
@@ -163,6 +165,18 @@ void buildSplash(Engine& e) {
   wheel.addComponent<RunnerInput>();
   wheel.addComponent<Button>().onClick.bindings.push_back(
       Binding{Ref<Component>(&menu), "Rename", Value{std::string("wheel")}});
+
+  // A consent panel over the screen while it is up: AskConsent shows it; Agree is on it.
+  Object& consent = e.createObject("Consent", &canvas);
+  rect(consent, 0, 0, 1920, 1080);
+  consent.setActive(false);
+  button(e, consent, "Agree", menu, "Open");
+  Object& ask = e.createObject("AskConsent", &canvas);
+  rect(ask, 100, 100, 200, 100);
+  auto& askSwitch = ask.addComponent<engine::ObjectSwitch>();
+  askSwitch.Target = consent;
+  ask.addComponent<Button>().onClick.bindings.push_back(Binding{Ref<Component>(&askSwitch), "SwitchOn", {}});
+  ask.addComponent<BackCamRawImage>().Privacy_Panel = consent;
 
   Object& finish = e.createObject("Finish");
   finish.setTag("finish");

@@ -41,7 +41,7 @@ std::vector<std::string> yamlBlocks(const fs::path& page) {
 TEST(ScenariosPage, ItsExamplesAreScenariosThatPass) {
   engine::log::quiet(true);
   const auto blocks = yamlBlocks(kRoot / "docs" / "scenarios.md");
-  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_GE(blocks.size(), 4u);  // every example the page shows, the repeat: one included
   for (const auto& yaml : blocks) {
     SCOPED_TRACE(yaml.substr(0, 60));
     app::RunOptions o;

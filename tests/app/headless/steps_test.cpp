@@ -158,6 +158,30 @@ TEST_F(StepsTest, AdStepsActOnTheFullScreenAdOnScreen) {
            "which gives no reward");
 }
 
+// No player reaches a button under a full-screen ad or under the privacy panel.
+TEST_F(StepsTest, PressAndPickRefuseWhatAFullScreenAdOrThePrivacyPanelCovers) {
+  const std::string underAd = R"(- press: RunnerAds.LoadInterstitial
+- wait: 1
+- press: RunnerAds.ShowInterstitial
+)";
+  failWith(underAd + "- press: RunnerMenu.Open",
+           "test.yaml:6: step 4 (press): expected a clickable button bound to RunnerMenu.Open a player can reach, got "
+           "the button on 'Canvas/Play', under the interstitial ad on screen, which covers the whole screen (close it "
+           "first: ad: close)");
+  failWith(underAd + "- pick: {at: {path: Canvas/Wheel}, x: 0.5, y: 0.5}",
+           "test.yaml:6: step 4 (pick): expected a UI rect on screen at path Canvas/Wheel a player can reach, got "
+           "'Canvas/Wheel', under the interstitial ad on screen, which covers the whole screen (close it first: ad: "
+           "close)");
+  pass(underAd + "- ad: close\n- press: RunnerMenu.Open\n- expect: {active: RunnerMenu.Panel}");
+
+  // The panel's own buttons are reached: of two bound to Open, the one on the panel is pressed.
+  failWith("- press: {path: Canvas/AskConsent}\n- press: {path: Canvas/Next}",
+           "test.yaml:4: step 2 (press): expected a clickable button at path Canvas/Next a player can reach, got the "
+           "button on 'Canvas/Next', under the privacy panel 'Canvas/Consent', which covers the screen (accept or "
+           "close it first)");
+  pass("- press: {path: Canvas/AskConsent}\n- press: RunnerMenu.Open\n- expect: {log: Panel opened, count: 1}");
+}
+
 TEST_F(StepsTest, TheAdsKeySetsTheSimulatedNetwork) {
   auto noFill = run(R"(name: t
 ads: {fill: false}

@@ -253,7 +253,7 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   for (const char* part : {"Title", "Bar", "Tip"}) expectInSight(std::string("Canvas/CarParkingLevels/Loading/") + part);
 
   // The game scene: the car park's first level. Pause (the ad break counts down over the pause
-  // panel first), then home, which leads back to the menu 3.8 s later.
+  // panel first), then home and its question, which lead back to the menu 3.8 s later.
   for (int i = 0; i < 600 && e().activeSceneName() != "GameScene"; ++i) frames(1);
   ASSERT_EQ(e().activeSceneName(), "GameScene");
   frames(5);
@@ -267,7 +267,18 @@ TEST_F(MenuByMouseTest, EveryPanelOfTheMenuIsReachedAndLeftWithTheMouseUnderTheT
   ASSERT_TRUE(presenter_.view(session_->ads()));
   presenter_.close(session_->ads());
   frames(2);
+  // HOME asks first, over the ads loading break: its interstitial closed, the break goes and
+  // the question is in sight, its YES leads home.
   click("Canvas/PausePanel/Card/Home");
+  ASSERT_TRUE(on("Canvas/LeavePanel"));
+  ASSERT_TRUE(on("Canvas/adsLoadPanel"));
+  for (int i = 0; i < 200 && on("Canvas/adsLoadPanel"); ++i) {
+    if (presenter_.view(session_->ads())) presenter_.close(session_->ads());
+    frames(1);
+  }
+  ASSERT_FALSE(on("Canvas/adsLoadPanel"));
+  for (const char* part : {"Canvas/LeavePanel/Box/Yes", "Canvas/LeavePanel/Box/No"}) expectInSight(part);
+  click("Canvas/LeavePanel/Box/Yes");
   for (int i = 0; i < 600 && e().activeSceneName() != "MainMenu"; ++i) frames(1);
   EXPECT_EQ(e().activeSceneName(), "MainMenu");
   frames(2);

@@ -142,6 +142,24 @@ TEST_F(ErrorBoundaryTest, AnErrorEveryFrameIsOneLineThenItsCountEveryFewSecondsA
   EXPECT_EQ(errors().back(), line);
 }
 
+// A line that comes back each frame with other numbers (a place, a count) is the same line:
+// one, then its count, the latest numbers in it.
+TEST_F(ErrorBoundaryTest, ARepeatedLineIsCollapsedByItsKindNotItsNumbers) {
+  enterAll();
+  int n = 0;
+  probe->onFrameDo = [&] {
+    ++n;
+    throw std::runtime_error(fmt::format("left the world at ({}.5, -{}, 3); put back {} times", 5000 + n, n, n));
+  };
+  frames(10);
+  probe->onFrameDo = nullptr;
+  frame();
+  EXPECT_THAT(errors(), ElementsAre("BoundaryProbe on 'Menu/Probe', every frame: left the world at (5001.5, -1, 3); put "
+                                    "back 1 times",
+                                    "BoundaryProbe on 'Menu/Probe', every frame: left the world at (5010.5, -10, 3); put "
+                                    "back 10 times (again 9 times)"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Uses, BadUseTest,
     ::testing::Values(

@@ -1,8 +1,13 @@
 // One frame, every phase: the order docs/engine.md gives, recorded call by call.
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/prefs.h"
 #include "support/engine_test.h"
 
 namespace stopline::test {
@@ -115,6 +120,33 @@ TEST_F(FrameOrderTest, TheGuiPassHoldsTheLabelsOfThisFrameOnly) {
   frame();
   EXPECT_TRUE(eng().gui().labels().empty());
   EXPECT_EQ(drawn, 2);
+}
+
+// The store commits last: what every phase of a frame wrote is one save, made before the next
+// frame begins (a win's unlock and coins, written by different phases, land together).
+TEST_F(FrameOrderTest, TheStoreSavesEveryChangeOfAFrameTogetherAtItsEnd) {
+  std::string folder = (std::filesystem::temp_directory_path() / "stopline-frame-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(folder.data()));
+  eng().setPrefs(engine::PreferenceStore::open(std::filesystem::path(folder) / "prefs.db"));
+  Object& o = make("Level");
+  record(o).onFrameDo = [&] { eng().prefs().setInt("UnlockLevel2", 1); };
+  std::size_t waitingAtEndOfFrame = 0;
+  std::int64_t savesAtEndOfFrame = -1;
+  eng().addSystem(Engine::Phase::EndOfFrame, [&](Engine& e) {
+    e.prefs().setInt("CoinNo", 700);
+    waitingAtEndOfFrame = e.prefs().unsaved();
+    savesAtEndOfFrame = e.prefs().saveNumber();
+  });
+  enter(o);
+  frame();
+  EXPECT_EQ(waitingAtEndOfFrame, 2u);
+  EXPECT_EQ(savesAtEndOfFrame, 0);
+  EXPECT_EQ(eng().prefs().saveNumber(), 1);  // one save for both
+  EXPECT_EQ(eng().prefs().unsaved(), 0u);
+  frame();
+  EXPECT_EQ(eng().prefs().saveNumber(), 1);  // nothing changed: no save
+  eng().reset();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameOrderTest, TimeAdvancesFirstWithTheTimeScale) {

@@ -196,8 +196,25 @@ TEST_F(PhysicsTest, ABodyThatLeavesTheWorldIsPutBackWithOneErrorLine) {
   frame();
   EXPECT_NEAR(box.position().y, 1, 0.1f);
   ASSERT_EQ(errors().size(), 1u);
-  EXPECT_THAT(errors()[0], HasSubstr("RigidBody on 'Crate': left the world at (4.0, -"));
+  EXPECT_THAT(errors()[0], HasSubstr("RigidBody on 'Crate', physics step: left the world at (4.0, -"));
   EXPECT_THAT(errors()[0], HasSubstr("put back at its last safe place (4.0, 1.0, 4.0)"));
+}
+
+// Near the edge is no safe place to come back to: a body that drifts over the edge goes back
+// to where it last was well inside, once, and is not over the edge again at once.
+TEST_F(PhysicsTest, ABodyThatDriftsOverTheEdgeGoesBackWellInsideIt) {
+  Object& box = crate("Crate", {4850, 1, 4});
+  seconds(1);
+  for (int i = 0; i < 400 && errors().empty(); ++i) {
+    world->bulletBody(*box.getComponent<engine::RigidBody>())->setLinearVelocity(btVector3(60, 0, 0));
+    world->bulletBody(*box.getComponent<engine::RigidBody>())->activate(true);
+    frame();
+  }
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_THAT(errors()[0], HasSubstr("put back at its last safe place (48"));
+  EXPECT_LT(box.position().x, 4900);  // at least 100 m inside the edge
+  seconds(1);
+  EXPECT_EQ(errors().size(), 1u);
 }
 
 TEST_F(PhysicsTest, NoStepsRunWhileTheTimeScaleIsZero) {

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "support/full_disk.h"
+#include "support/store_files.h"
 
 namespace stopline::engine {
 namespace {
@@ -241,40 +243,62 @@ TEST(PrefsFile, EveryValueSurvivesARestartBitForBit) {
   }
 }
 
-// A save that SQLite refuses is reported, and neither memory nor disk claims the new value;
-// a write of the value already held does not go to the file at all.
-TEST(PrefsFile, ARefusedSaveNeverStopsTheGameAndIsSavedWithTheNextChange) {
+// Every change of a frame is saved by one commit, in one transaction with the save number;
+// a commit that SQLite refuses is reported once, and neither memory nor disk claims the new
+// values; a write of the value already held does not go to the file at all.
+TEST(PrefsFile, AFramesChangesAreSavedTogetherAndARefusedCommitIsTriedAgain) {
   TempDir dir;
   const fs::path file = dir / "prefs.db";
   LogCapture log;
   auto s = PreferenceStore::open(file);
   s->setInt("CoinNo", 500);
   s->setFloat("musicvolume", 1.0f);
+  EXPECT_EQ(s->unsaved(), 2u);
+  EXPECT_TRUE(s->commit());
+  EXPECT_EQ(s->unsaved(), 0u);
+  EXPECT_EQ(s->saveNumber(), 1);
+  EXPECT_TRUE(s->commit());  // nothing changed: no save
+  EXPECT_EQ(s->saveNumber(), 1);
 
   // Another connection holds the write lock.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  EXPECT_NO_THROW(s->setInt("CoinNo", 500));  // unchanged: nothing to save
-  EXPECT_NO_THROW(s->setInt("CoinNo", 700));
-  EXPECT_NO_THROW(s->setInt("isBusPurchased3", 1));
+  s->setInt("CoinNo", 500);  // unchanged: nothing to save
+  EXPECT_EQ(s->unsaved(), 0u);
+  s->setInt("CoinNo", 700);
+  s->setInt("isBusPurchased3", 1);
+  EXPECT_FALSE(s->commit());
   EXPECT_EQ(s->getInt("CoinNo"), 700);  // the game goes on with it
   EXPECT_EQ(s->getInt("isBusPurchased3"), 1);
-  EXPECT_EQ(s->unsaved(), 2u);
-  ASSERT_EQ(log.errors().size(), 2u);
-  EXPECT_THAT(log.errors()[0], StartsWith(file.string() + ": cannot save \"CoinNo\" now ("));
-
+  EXPECT_EQ(s->unsavedKeys(), (std::vector<std::string>{"CoinNo", "isBusPurchased3"}));
+  EXPECT_THAT(s->saveProblem(), HasSubstr("locked"));
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_THAT(log.errors()[0], StartsWith(file.string() + ": cannot save now ("));
+  EXPECT_FALSE(s->commit());  // too soon to try again: still one line
+  EXPECT_EQ(log.errors().size(), 1u);
+  {
+    // Neither half of the purchase reached the file.
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM prefs WHERE key = 'isBusPurchased3'", -1, &q, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(q, 0), 0);
+    sqlite3_finalize(q);
+  }
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
 
-  s->setFloat("musicvolume", 0.5f);  // the next change saves what waited too
+  s->setFloat("musicvolume", 0.5f);
+  EXPECT_TRUE(s->close());  // closing tries once more, however soon
   EXPECT_EQ(s->unsaved(), 0u);
+  EXPECT_TRUE(s->saveProblem().empty());
   s.reset();
   auto reopened = PreferenceStore::open(file);
   EXPECT_EQ(reopened->getInt("CoinNo"), 700);
   EXPECT_EQ(reopened->getInt("isBusPurchased3"), 1);
   EXPECT_EQ(reopened->getFloat("musicvolume"), 0.5f);
+  EXPECT_EQ(reopened->saveNumber(), 2);
 }
 
 // Files the store must refuse, each left exactly as found.
@@ -298,15 +322,33 @@ void makeForeignDatabase(const fs::path& file) {
                    "INSERT INTO scores VALUES ('ann', 10);");
 }
 
-void makeNewerStore(const fs::path& file) {
-  PreferenceStore::open(file)->setInt("CoinNo", 500);
-  sqliteExec(file, "PRAGMA user_version = 3");
-}
+void makeNewerStore(const fs::path& file) { ASSERT_TRUE(test::writeNewerStore(file, 4)); }
 
 // A flipped byte in the header's version: damage, not a newer game's store.
 void makeDamagedVersion(const fs::path& file) {
   PreferenceStore::open(file)->setInt("CoinNo", 500);
   sqliteExec(file, "PRAGMA user_version = 16777218");
+}
+
+// A flipped bit that gives a small, plausible version: the contents still say 3.
+void makeNewerHeaderOnly(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 7");
+}
+
+// The header of a store of the second layout, flipped to the third: it has no meta table.
+void makeVersion2FlippedTo3(const fs::path& file) {
+  sqliteExec(file, "PRAGMA application_id = 1398034508; PRAGMA user_version = 3;"
+                   "CREATE TABLE prefs (\n  key TEXT PRIMARY KEY NOT NULL,\n"
+                   "  kind TEXT NOT NULL CHECK (kind IN ('int', 'float')),\n"
+                   "  value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647),\n"
+                   "  checksum INTEGER NOT NULL\n) WITHOUT ROWID;");
+}
+
+// The header of a store of this layout, flipped back to the second: it holds a meta table.
+void makeVersion3FlippedTo2(const fs::path& file) {
+  PreferenceStore::open(file)->setInt("CoinNo", 500);
+  sqliteExec(file, "PRAGMA user_version = 2");
 }
 
 // One byte short, as a copy cut off or a disk that lost the end: the rows still read.
@@ -388,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ShortText", makeShortText, "not a preference store"},
         DamagedCase{"ForeignDatabase", makeForeignDatabase, "not a preference store"},
         DamagedCase{"NewerVersion", makeNewerStore, "newer version"},
-        DamagedCase{"DamagedVersion", makeDamagedVersion, "damaged (its header gives store version 16777218)"},
+        DamagedCase{"DamagedVersion", makeDamagedVersion, "damaged (its header gives store version 16777218"},
+        DamagedCase{"NewerHeaderOnly", makeNewerHeaderOnly, "its header gives store version 7, its contents version 3"},
+        DamagedCase{"Version2FlippedTo3", makeVersion2FlippedTo3, "its header gives store version 3, which its tables are not"},
+        DamagedCase{"Version3FlippedTo2", makeVersion3FlippedTo2, "its header gives store version 2, which its tables are not"},
         DamagedCase{"CutShortByOneByte", makeCutShort, "not a whole number of 4096-byte pages"},
         DamagedCase{"FlippedKeyByte", makeFlippedKeyByte, "key \"isBusPurchased3\" fails its checksum"},
         DamagedCase{"AlteredTable", makeAlteredTable, "damaged"},
@@ -540,10 +585,288 @@ TEST(PlayerStore, AReadOnlyStoreOrFolderIsReadIntoMemoryAndSaysWhy) {
   }
   // A folder that cannot be made: an empty store in memory.
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  OpenedStore none = openPlayerStore(folder / "sub" / "prefs.db");
+  OpenedStore none = openPlayerStore(folder / "sub" / "prefs.db", /*createFolders=*/true);
   EXPECT_FALSE(none.store->saves());
   EXPECT_THAT(none.notice, HasSubstr("cannot create the folder"));
   fs::permissions(folder, fs::perms::owner_all);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress never goes back at start-up.
+
+// The player's store with a few saves, closed as the game closes it (the good copy up to date).
+void playSaves(const fs::path& file, int from, int to) {
+  OpenedStore opened = openPlayerStore(file);
+  for (int n = from; n <= to; ++n) {
+    opened.store->setInt("CoinNo", 500 + 200 * n);
+    opened.store->setInt("UnlockLevel2", n);
+    opened.store->commit();
+  }
+}
+
+std::int64_t saveNumberOf(const fs::path& file) { return PreferenceStore::open(file, PrefsAccess::ReadOnly)->saveNumber(); }
+
+fs::path onlyFileStartingWith(const fs::path& dir, const std::string& prefix) {
+  fs::path found;
+  for (const auto& f : filesIn(dir))
+    if (f.string().starts_with(prefix) && !f.string().ends_with("-wal")) {
+      EXPECT_TRUE(found.empty()) << "two files start with " << prefix;
+      found = dir / f;
+    }
+  return found;
+}
+
+TEST(PlayerStore, AStoreOlderEmptierOrMissingBesideItsGoodCopyIsRestoredFromIt) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file, const fs::path& older);
+    const char* says;
+    const char* keptAs;  // the prefix of the file set aside, if any
+  };
+  const Case cases[] = {
+      {"zero bytes", [](const fs::path& f, const fs::path&) { writeBytes(f, ""); }, "The saved progress was empty", nullptr},
+      {"missing", [](const fs::path& f, const fs::path&) { fs::remove(f); }, "The saved progress was missing", nullptr},
+      {"an older copy put back", [](const fs::path& f, const fs::path& older) { fs::copy_file(older, f, fs::copy_options::overwrite_existing); },
+       "older than its last good copy (save 2, the copy has save 5)", "prefs.db.older-"},
+      {"a fresh store put in its place",
+       [](const fs::path& f, const fs::path&) {
+         fs::remove(f);
+         PreferenceStore::open(f);
+       },
+       "older than its last good copy (save 0, the copy has save 5)", "prefs.db.older-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    playSaves(file, 1, 2);
+    fs::copy_file(file, dir / "older.db");
+    playSaves(file, 3, 5);
+    ASSERT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 5);
+    c.make(file, dir / "older.db");
+    const std::string replaced = fs::exists(file) ? readBytes(file) : "";
+
+    OpenedStore opened = openPlayerStore(file);
+    EXPECT_THAT(opened.notice, HasSubstr(c.says));
+    EXPECT_THAT(opened.notice, HasSubstr("was restored"));
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 1500);
+    EXPECT_EQ(opened.store->getInt("UnlockLevel2"), 5);
+    EXPECT_EQ(opened.store->saveNumber(), 5);
+    if (c.keptAs) {
+      EXPECT_EQ(readBytes(onlyFileStartingWith(dir.path(), c.keptAs)), replaced);
+    }
+    opened.store->setInt("CoinNo", 1700);
+    opened.store.reset();
+    EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 6);  // and it goes on from there
+    EXPECT_EQ(openPlayerStore(file).notice, "");
+  }
+}
+
+// A game killed after `frames` frames, each saving "k<n>" and "frame": its WAL holds them all
+// (nothing checkpointed them), its good copy only the first.
+void killedAfterFrames(const fs::path& file, int frames) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OpenedStore opened = openPlayerStore(file);
+    for (int n = 0; n < frames; ++n) {
+      opened.store->setInt("k" + std::to_string(n), n);
+      opened.store->setInt("frame", n);
+      opened.store->commit();
+    }
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// The values of a store are those of one whole frame: frame n with every k up to n.
+int wholeFrame(const PreferenceStore& s) {
+  const int frame = s.getInt("frame", -1);
+  for (int i = 0; i <= frame; ++i) EXPECT_EQ(s.getInt("k" + std::to_string(i), -1), i) << "frame " << frame;
+  EXPECT_FALSE(s.hasKey("k" + std::to_string(frame + 1)));
+  return frame;
+}
+
+TEST(PlayerStore, ADamagedWalIsKeptAsideAndReportedAndTheNewestSoundSaveOpens) {
+  constexpr std::size_t kFrame = 24 + 4096;  // a WAL frame: its header and one page
+  struct Case {
+    const char* name;
+    void (*damage)(std::string& wal);
+  };
+  const Case cases[] = {
+      {"cut short by a frame", [](std::string& w) { w.resize(w.size() - kFrame); }},
+      {"cut short inside a frame", [](std::string& w) { w.resize(w.size() - 1000); }},
+      {"a flipped byte in the last frame", [](std::string& w) { w[w.size() - 100] ^= 0x10; }},
+      {"a zeroed header", [](std::string& w) { std::fill(w.begin(), w.begin() + 32, '\0'); }},
+      {"junk in the middle", [](std::string& w) { std::fill(w.begin() + static_cast<long>(w.size() / 2), w.begin() + static_cast<long>(w.size() / 2) + 64, '\x5a'); }},
+      {"deleted", [](std::string& w) { w.clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    const fs::path wal = file.string() + "-wal";
+    killedAfterFrames(file, 20);
+    std::string bytes = readBytes(wal);
+    ASSERT_GT(bytes.size(), 20 * kFrame);
+    c.damage(bytes);
+    if (bytes.empty())
+      fs::remove(wal);
+    else
+      writeBytes(wal, bytes);
+
+    OpenedStore opened = openPlayerStore(file);
+    const int frame = wholeFrame(*opened.store);
+    EXPECT_LT(frame, 19);
+    EXPECT_THAT(opened.notice, HasSubstr("The saved progress lost its last"));
+    EXPECT_THAT(opened.notice, HasSubstr("of 20"));
+    const fs::path kept = onlyFileStartingWith(dir.path(), "prefs.db.damaged-");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_THAT(opened.notice, HasSubstr(kept.string()));
+    if (!bytes.empty()) {
+      EXPECT_EQ(readBytes(kept.string() + "-wal"), bytes);
+    }
+    opened.store.reset();
+    // The good copy now holds that save, and the next start says nothing more.
+    EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), frame + 1);
+    EXPECT_EQ(openPlayerStore(file).notice, "");
+  }
+
+  // Undamaged, the WAL of a killed game gives every frame, without a word.
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  killedAfterFrames(file, 20);
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_EQ(opened.notice, "");
+  EXPECT_EQ(wholeFrame(*opened.store), 19);
+}
+
+TEST(PrefsFile, TheGoodCopyIsNeverReplacedByAnEarlierSave) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  fs::copy_file(file, dir / "older.db");
+  playSaves(file, 3, 5);
+  fs::copy_file(dir / "older.db", file, fs::copy_options::overwrite_existing);
+  {
+    auto s = PreferenceStore::open(file);  // not the player's start-up: nothing is restored
+    s->setInt("CoinNo", 7);
+    EXPECT_TRUE(s->commit());
+    EXPECT_EQ(s->saveNumber(), 3);
+    EXPECT_FALSE(s->writeGoodCopy());
+  }
+  EXPECT_EQ(saveNumberOf(PreferenceStore::goodCopyOf(file)), 5);
+}
+
+TEST(PlayerStore, ADamagedGoodCopyIsKeptAsideAndWrittenAnew) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 3);
+  const fs::path good = PreferenceStore::goodCopyOf(file);
+  std::string bytes = readBytes(good);
+  bytes.resize(bytes.size() - 7);
+  writeBytes(good, bytes);
+
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_THAT(opened.notice, StartsWith("The last good copy was damaged ("));
+  EXPECT_EQ(opened.store->getInt("CoinNo"), 1100);
+  const fs::path kept = onlyFileStartingWith(dir.path(), "prefs.db.good.damaged-");
+  EXPECT_EQ(readBytes(kept), bytes);
+  EXPECT_THAT(opened.notice, HasSubstr(kept.string()));
+  EXPECT_EQ(PreferenceStore::open(good, PrefsAccess::ReadOnly)->getInt("CoinNo"), 1100);
+
+  // Both damaged: the store starts fresh, and both are kept.
+  opened.store.reset();
+  writeBytes(file, "not a store");
+  fs::remove(file.string() + "-wal");
+  writeBytes(good, "not a copy");
+  opened = openPlayerStore(file);
+  EXPECT_TRUE(opened.store->entries().empty());
+  EXPECT_THAT(opened.notice, HasSubstr("with no good copy to restore the game starts with fresh progress; the last good "
+                                       "copy was damaged"));
+}
+
+TEST(PlayerStore, OneGamePerStoreAndTheLockDiesWithItsProcess) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  OpenedStore first = openPlayerStore(file);
+  OpenedStore second = openPlayerStore(file);
+  EXPECT_TRUE(first.store->saves());
+  EXPECT_FALSE(second.store->saves());
+  EXPECT_EQ(second.notice, "Another game is already playing with this saved progress (" + file.string() +
+                               "); this one plays without saving");
+  EXPECT_EQ(second.store->getInt("CoinNo"), 900);  // it plays with the progress as it was
+  second.store->setInt("CoinNo", 1100);
+  second.store.reset();
+  first.store->setInt("CoinNo", 1300);
+  first.store.reset();
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 1300);
+
+  // A game killed while it holds the store leaves no lock behind.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OpenedStore held = openPlayerStore(file);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(openPlayerStore(file).notice, "");
+}
+
+TEST(PlayerStore, AFullDiskKeepsTheGameGoingAndSavesOnceThereIsRoom) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  playSaves(file, 1, 2);
+  test::FullDisk disk;
+  LogCapture log;
+
+  // Filled during play: the win stays in memory, one line says so, and closing says what.
+  {
+    OpenedStore opened = openPlayerStore(file);
+    test::FullDisk::full = true;
+    opened.store->setInt("CoinNo", 1100);
+    opened.store->setInt("UnlockLevel2", 3);
+    EXPECT_FALSE(opened.store->commit());
+    EXPECT_FALSE(opened.store->commit());
+    EXPECT_EQ(opened.store->getInt("CoinNo"), 1100);
+    EXPECT_THAT(opened.store->saveProblem(), StartsWith("the disk is full"));
+    EXPECT_EQ(log.count("cannot save now (the disk is full"), 1u);
+    EXPECT_FALSE(opened.store->close());
+    EXPECT_EQ(opened.store->unsavedKeys(), (std::vector<std::string>{"CoinNo", "UnlockLevel2"}));
+  }
+  test::FullDisk::full = false;
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 900);
+
+  // Full at start: the game starts with the saved progress, and saves once there is room.
+  test::FullDisk::full = true;
+  OpenedStore opened = openPlayerStore(file);
+  EXPECT_THAT(opened.notice, StartsWith("Progress is not being saved for now: the disk holding " + file.string() + " is full"));
+  EXPECT_TRUE(opened.store->saves());
+  EXPECT_EQ(opened.store->getInt("CoinNo"), 900);
+  opened.store->setInt("CoinNo", 1100);
+  EXPECT_FALSE(opened.store->commit());
+  test::FullDisk::full = false;
+  EXPECT_TRUE(opened.store->close());
+  opened.store.reset();
+  EXPECT_EQ(PreferenceStore::open(file)->getInt("CoinNo"), 1100);
+}
+
+TEST(PlayerStore, AFolderThatIsNotThereIsMadeOnlyWhenAsked) {
+  TempDir dir;
+  const fs::path file = dir / "no" / "such" / "prefs.db";
+  try {
+    openPlayerStore(file);
+    ADD_FAILURE() << "made the folders of a store named by hand";
+  } catch (const PrefsError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("the folder " + file.parent_path().string() + " does not exist"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "no"));
+  EXPECT_EQ(openPlayerStore(file, /*createFolders=*/true).notice, "");
+  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST(PlayerStore, ErrorLinesCarryNoRawBytesFromTheFile) {
@@ -616,14 +939,15 @@ TEST(PrefsFile, StoreAndNewFoldersAreOwnerOnly) {
   const fs::path file = existing / "stopline" / "profile" / "prefs.db";
 
   UmaskGuard permissive(0);  // whatever the player's umask, nothing is group/world readable
-  auto s = PreferenceStore::open(file);
+  auto s = PreferenceStore::open(file, PrefsAccess::ReadWrite, /*createFolders=*/true);
   s->setInt("CoinNo", 500);
+  s->commit();
 
   EXPECT_EQ(modeOf(existing), 0755u) << "a folder that was there is left alone";
   EXPECT_EQ(modeOf(existing / "stopline"), 0700u);
   EXPECT_EQ(modeOf(existing / "stopline" / "profile"), 0700u);
   EXPECT_EQ(modeOf(file), 0600u);
-  for (const char* companion : {"-wal", "-shm"}) {
+  for (const char* companion : {"-wal", "-shm", ".lock"}) {
     const fs::path p = file.string() + companion;
     ASSERT_TRUE(fs::exists(p)) << p;
     EXPECT_EQ(modeOf(p), 0600u) << p;
@@ -664,6 +988,7 @@ TEST(PrefsCrash, KilledWriterLosesNoReportedFrame) {
       for (int n = 0; n < kMaxFrames; ++n) {
         store->setInt("k" + std::to_string(n), n);
         store->setInt("frame", n);
+        store->commit();  // the end of the frame
         if (::write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) {
           code = 3;
           break;
@@ -709,9 +1034,9 @@ TEST(PrefsCrash, KilledWriterLosesNoReportedFrame) {
   for (int i = 0; i <= frame; ++i) {
     ASSERT_EQ(s->getInt("k" + std::to_string(i), -1), i) << "lost k" << i << " of frame " << frame;
   }
-  // The writer may have been inside frame + 1, never beyond it.
-  EXPECT_FALSE(s->hasKey("k" + std::to_string(frame + 2)));
-  EXPECT_LE(s->entries().size(), static_cast<size_t>(frame) + 3);
+  // A frame is saved whole or not at all: nothing of the frame after the last one saved.
+  EXPECT_FALSE(s->hasKey("k" + std::to_string(frame + 1)));
+  EXPECT_EQ(s->entries().size(), static_cast<size_t>(frame) + 2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,13 @@ TEST_F(SequenceTest, TheFirstStepsRunInsideStartThenOneStepPerNextFrame) {
   r.startSequence("Steps", steps(journal, "steps"));
   EXPECT_THAT(journal.take(), ElementsAre("steps 1"));
   EXPECT_EQ(eng().runningSequences(), 1u);
+  r.startSequence("Other", steps(journal, "other"));
+  journal.take();
+  EXPECT_THAT(eng().runningSequenceNames(), ElementsAre("Steps", "Other"));
+  eng().stopSequences(r);
+  EXPECT_THAT(eng().runningSequenceNames(), IsEmpty());
+  r.startSequence("Steps", steps(journal, "steps"));
+  EXPECT_THAT(journal.take(), ElementsAre("steps 1"));
   frame();
   EXPECT_THAT(journal.take(), ElementsAre("steps 2"));
   frame();

@@ -296,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
     components:
       - ParkingBay: {size: [4, 1.8, 0]}
 )", 4, "ParkingBay.size: width above 0.5, height above 0, length above 2; got [4, 1.8, 0]"},
+        Mistake{"marker gate without its tag", R"(objects:
+  - name: Stop
+  - name: Task2
+    components:
+      - MarkerGate: {after: Stop}
+)", 5, "a MarkerGate needs the tag it opens with: tag: Task2"},
         Mistake{"vehicle without wheels", R"(objects:
   - name: Bus
     components:

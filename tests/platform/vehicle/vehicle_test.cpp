@@ -144,6 +144,65 @@ TEST_F(TownTest, TheWheelsTurnAndTheFrontOnesSteer) {
   EXPECT_FALSE(rear.localRotation == before);  // rolling
 }
 
+// The lamps follow the driving: brake lamps against the motion, reverse lamps with the brake
+// held at a standstill, the indicator of the side steered to (blinking), and a hold at a stop
+// blinks both indicators and plays the bus's door clip once.
+TEST_F(TownTest, TheLampsShowBrakingReversingTurningAndAHold) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  auto lit = [&](const char* lamp) { return find(std::string("Taxi/Model/Lamps/") + lamp).activeSelf(); };
+  // Over one second: was the lamp seen lit, and seen dark?
+  auto blinks = [&](const char* lamp) {
+    bool on = false, off = false;
+    for (int i = 0; i < 30; ++i) {
+      session->frame(kDt);
+      (lit(lamp) ? on : off) = true;
+    }
+    return on && off;
+  };
+  hold(taxi, {1, 0, 0, false});
+  seconds(2);
+  EXPECT_FALSE(lit("Brake"));
+  EXPECT_FALSE(lit("Reverse"));
+  hold(taxi, {0, 1, 0, false});
+  seconds(0.2);
+  EXPECT_TRUE(lit("Brake"));
+  EXPECT_FALSE(lit("Reverse"));
+  seconds(3);  // stopped, the brake still held: reversing
+  EXPECT_LT(taxi.speed(), -1);
+  EXPECT_TRUE(lit("Reverse"));
+  EXPECT_FALSE(lit("Brake"));
+
+  hold(taxi, {0.5f, 0, -1, false});
+  EXPECT_TRUE(blinks("IndicatorLeft"));
+  EXPECT_FALSE(lit("IndicatorRight"));
+  hold(taxi, {0.5f, 0, 1, false});
+  EXPECT_TRUE(blinks("IndicatorRight"));
+  EXPECT_FALSE(lit("IndicatorLeft"));
+  hold(taxi, {0, 0, 0, false});
+  seconds(0.5);
+  EXPECT_FALSE(lit("IndicatorLeft") || lit("IndicatorRight"));
+
+  // Held at a stop: hazards, and the bus's door slides open and shut again.
+  VehicleController& bus = vehicleAt("Bus");
+  Object& door = find("Bus/Model/Door");
+  const Vec3 shut = door.localPosition;
+  bus.object().getComponent<engine::RigidBody>()->isKinematic = true;
+  float furthest = 0;
+  bool together = true, seen = false;
+  for (int i = 0; i < 60; ++i) {
+    session->frame(kDt);
+    seen = seen || find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf();
+    furthest = std::max(furthest, (door.localPosition - shut).length());
+    together = together && find("Bus/Model/Body/Lamps/IndicatorLeft").activeSelf() ==
+                               find("Bus/Model/Body/Lamps/IndicatorRight").activeSelf();
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(together);
+  EXPECT_GT(furthest, 0.8f);
+  seconds(4);
+  EXPECT_LT((door.localPosition - shut).length(), 0.01f);
+}
+
 TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   VehicleController& bus = vehicleAt("Bus");
   hold(bus, {1, 0, 0.4f, false});
@@ -290,6 +349,42 @@ TEST_F(TownTest, ARoofRackRidesOnTheRoofOfTheVehicleInPlay) {
   Object& bus = find("Vehicles/Bus");
   EXPECT_NEAR(crate.position().y, bus.position().y + vehicle::measureBody(bus).roof + 0.3f, 0.05f);
   EXPECT_GT(vehicle::measureBody(bus).roof, roof + 1);
+}
+
+// Driven (or thrown) past the world's edge, a vehicle is put back once on the road nearest to
+// where it left, facing along it, and drives on from there.
+TEST_F(TownTest, AVehiclePastTheWorldsEdgeIsPutBackOnceOnTheNearestRoadFacingAlongIt) {
+  engine::LogCapture log;
+  VehicleController& taxi = vehicleAt("Taxi");
+  const vehicle::RoadGraph graph = vehicle::RoadGraph::collect(eng());
+  ASSERT_FALSE(graph.empty());
+  taxi.object().setPosition({5200, 1, 30});
+  session->frame(kDt);
+  session->frame(kDt);
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_THAT(log.errors()[0], HasSubstr("RigidBody on 'Taxi', physics step: left the world at (5200.0, "));
+  EXPECT_THAT(log.errors()[0], HasSubstr("put back on the nearest road at '"));
+  EXPECT_THAT(log.errors()[0], HasSubstr("facing along it"));
+  const Vec3 at = taxi.object().position();
+  const auto& node = graph.nodes()[static_cast<std::size_t>(graph.nearest({5200, 1, 30}))];
+  EXPECT_THAT(log.errors()[0], HasSubstr(node.name));
+  EXPECT_LT(std::hypot(at.x - node.position.x, at.z - node.position.z), node.keepRight + 1.5f);
+  // Facing one of the roads at that waypoint.
+  float bestTurn = 180;
+  const float facing = heading(taxi.object());
+  auto consider = [&](const Vec3& d) {
+    bestTurn = std::min(bestTurn, std::fabs(std::remainder(facing - std::atan2(d.x, d.z) * 57.2957795f, 360.0f)));
+  };
+  for (int next : node.next) consider(graph.nodes()[static_cast<std::size_t>(next)].position - node.position);
+  for (const auto& other : graph.nodes())
+    for (int next : other.next)
+      if (&graph.nodes()[static_cast<std::size_t>(next)] == &node) consider(node.position - other.position);
+  EXPECT_LT(bestTurn, 5);
+  // It stays in the world and drives on.
+  hold(taxi, {1, 0, 0, false});
+  seconds(3);
+  EXPECT_EQ(log.errors().size(), 1u);
+  EXPECT_GT(taxi.speed(), 10);
 }
 
 TEST_F(TownTest, WaypointsWithALaneOffsetKeepTheRouteToTheRightWhicheverWayItRuns) {
