@@ -1,7 +1,8 @@
 // Stopline: the game's entry point. With a display (and a build that has the window) the game
 // plays in a window; with --headless, or without either, it plays headless: a scenario file,
 // a scene for a while, or the demo. The command line is read and checked before anything else
-// is said or done.
+// is said or done. In the browser the page's canvas is the display, and a run that ends (a
+// scenario, a usage error) hands its exit status to the page.
 #include <cstdlib>
 #include <iostream>
 
@@ -14,17 +15,27 @@
 #define STOPLINE_WINDOW_ENTRY 1
 #endif
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 namespace {
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#else
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display && *display) || (wayland && *wayland);
+#endif
 }
 
-}  // namespace
+#ifdef __EMSCRIPTEN__
+bool playingInPage = false;  // the browser's frames play the game after main returns
+#endif
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace stopline::app;
   LaunchOptions options;
   try {
@@ -42,7 +53,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifdef STOPLINE_WINDOW_ENTRY
-  if (!options.headless && haveDisplay()) return stopline::window::runWindow(options);
+  if (!options.headless && haveDisplay()) {
+    const int code = stopline::window::runWindow(options);
+#ifdef __EMSCRIPTEN__
+    playingInPage = code == 0 && !options.scenario && !options.screenshot && !options.frameCost;
+#endif
+    return code;
+  }
 #endif
   // Why a run that did not ask for --headless is headless.
   const char* why = options.headless ? nullptr
@@ -60,4 +77,18 @@ int main(int argc, char** argv) {
   }
   if (why) std::cerr << "stopline: " << why << ": playing headless\n";
   return runHeadless(options, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = run(argc, argv);
+#ifdef __EMSCRIPTEN__
+  if (!playingInPage) {
+    std::cout.flush();
+    std::cerr.flush();
+    EM_ASM({ if (Module.stoplineFinished) Module.stoplineFinished($0); }, code);
+  }
+#endif
+  return code;
 }

@@ -8,6 +8,7 @@
 #include "core/global_script.h"
 #include "core/stored_keys.h"
 #include "platform/appservices/app_services.h"
+#include "platform/engine/browser_storage.h"
 #include "platform/engine/log.h"
 #include "platform/engine/url_opener.h"
 #include "platform/scene/scene_loader.h"
@@ -92,6 +93,10 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
           engine::openPlayerStore(session->prefsFile_, engine::isDefaultPrefsPath(o.prefsPath));
       engine.setPrefs(std::move(opened.store));
       session->notice_ = opened.notice;
+      if (engine::browser::storageRefused() && session->notice_.empty()) {
+        session->notice_ = engine::browser::kStorageRefusedNotice;
+        engine::log::errorf("{}", session->notice_);
+      }
       if (!opened.notice.empty()) engine::log::errorf("{}", opened.notice);
     }
     for (const auto& [key, value] : o.initialPrefs) {

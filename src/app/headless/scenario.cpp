@@ -790,9 +790,12 @@ class Reader {
         for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at + 2)) {
           const std::size_t end = text.find('}', at);
           const std::string name = end == std::string::npos ? "" : text.substr(at + 2, end - at - 2);
-          if (!inner.count(name) && std::none_of(names.begin(), names.end(), [&](auto& p) { return p.first == name; }))
+          if (!inner.count(name) && std::none_of(names.begin(), names.end(), [&](auto& p) { return p.first == name; })) {
+            std::vector<std::string> known;  // (not views::keys: emscripten's library lacks it)
+            for (const auto& p : names) known.push_back(p.first);
             fail(n, fmt::format("{}: '{}' names no value of the repeat (it has {})", what, text.substr(at),
-                                fmt::join(names | std::views::keys, ", ")));
+                                fmt::join(known, ", ")));
+          }
         }
         if (text.find("${") != std::string::npos) texts.emplace_back(n, text);
       } else if (n.IsSequence()) {

@@ -14,9 +14,11 @@
 // ALSA's own error handler writes its complaints ("ALSA lib pcm.c:...: Unknown PCM default")
 // to standard error while SDL looks for a device; the game says in one line of its own when
 // there is none. This one drops them.
+#ifndef __EMSCRIPTEN__  // the browser's sound is Web Audio: no ALSA, and no dlopen to look for it with
 extern "C" {
 static void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 }
+#endif
 
 namespace stopline::window {
 namespace {
@@ -24,6 +26,7 @@ namespace {
 // Quiets ALSA for the process when SDL will use it (it loads the same library). The library
 // stays loaded, so the handler stays set.
 void quietAlsa() {
+#ifndef __EMSCRIPTEN__
   static const bool done = [] {
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!alsa) return false;
@@ -33,6 +36,7 @@ void quietAlsa() {
     return true;
   }();
   (void)done;
+#endif
 }
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;

@@ -1,10 +1,16 @@
 #pragma once
-// OpenGL 3.3 core, called directly (the system's libGL exports every core entry point).
+// OpenGL 3.3 core, called directly (the system's libGL exports every core entry point); in
+// the browser, WebGL 2 through emscripten's OpenGL ES 3.0.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+inline void glClearDepth(double depth) { glClearDepthf(static_cast<GLfloat>(depth)); }
+#else
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif
 
 #include <string>
 

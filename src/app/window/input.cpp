@@ -131,8 +131,8 @@ void UiPointer::dragTo(const Press& press, engine::Vec2 position, const std::vec
 }
 
 void UiPointer::flush(engine::Engine& engine) {
-  for (auto& [slider, value] : values_)
-    engine.queueUiEvent([slider, value] {
+  for (auto& entry : values_)
+    engine.queueUiEvent([slider = entry.first, value = entry.second] {
       if (engine::Slider* s = slider.get(); s && s->isActiveAndEnabled() && s->interactable) s->setValue(value);
     });
   values_.clear();

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -59,7 +63,9 @@ class Display {
     // after a failed X display, and the Wayland library complains about XDG_RUNTIME_DIR on
     // standard error before the game can say what is wrong. SDL_VIDEODRIVER still wins.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+#ifndef __EMSCRIPTEN__  // the browser has one display, the page's canvas
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
       const char* display = std::getenv("DISPLAY");
       std::fprintf(stderr, "stopline: cannot open a window: %s (DISPLAY=%s%s%s)\n", SDL_GetError(), display ? display : "",
@@ -77,9 +83,16 @@ class Display {
                    display ? display : "", driver.c_str());
       return false;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser: WebGL 2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL;
@@ -115,7 +128,11 @@ class Display {
     io.LogFilename = nullptr;
     fonts.load();
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+#ifdef __EMSCRIPTEN__
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
     ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
     backends_ = true;
     return true;
   }
@@ -205,42 +222,73 @@ class WindowGame {
 
   int play() {
     AudioDevice device(mixer_);
-    FrameClock clock(kFrameStep, 0.25);
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!quit_) {
-      pollEvents();
-      const Uint64 now = SDL_GetPerformanceCounter();
-      const int frames = clock.advance(static_cast<double>(now - last) / frequency);
-      last = now;
-      display_.drawableSize(width_, height_);
-      for (int i = 0; i < frames && !quit_; ++i) {
-        feedInput();
-        const int before = session_.engine().sceneId();
-        stepFrame(session_, presenter_, width_, height_, clock.step());
-        awaitingFirstFrames_ = session_.engine().sceneId() != before;
-        bridge_.sync(session_.engine().audio());
-        if (session_.engine().quitRequested()) quit_ = true;
-      }
-      // A scene that has just replaced another has not run its first frames: its picture would
-      // show what the scene file holds (a coin count of 0, an unpainted car) for one frame.
-      if (awaitingFirstFrames_) {
-        SDL_Delay(1);
-        continue;
-      }
-      items_ = collectUi(session_.engine());
-      draw(0);
-      SDL_GL_SwapWindow(display_.window());
-      // A minimised window is not vsynced, and some displays never are: keep to the display's
-      // rate (or the game's target frame rate, when it asks for fewer) instead of spinning.
-      int fps = display_.refreshRate;
-      if (const int target = session_.engine().targetFrameRate(); target > 0) fps = std::min(fps, target);
-      if (!display_.vsync || (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) ||
-          session_.engine().targetFrameRate() > 0)
-        paceTo(fps);
-    }
+    startPlaying();
+    while (!quit_) playFrame();
     mixer_.stopAll();
     return 0;
+  }
+
+#ifdef __EMSCRIPTEN__
+  // In the browser the page calls each frame (requestAnimationFrame): this returns at once and
+  // the game, its sound and its window live on for as long as the page is open.
+  void playInBrowser() {
+    audio_ = std::make_unique<AudioDevice>(mixer_);
+    startPlaying();
+    emscripten_set_main_loop_arg([](void* game) { static_cast<WindowGame*>(game)->browserFrame(); }, this, 0, false);
+  }
+
+  // A page cannot close its own tab: when the player quits, the frames stop, the sound goes
+  // quiet and the page says so.
+  void browserFrame() {
+    playFrame();
+    if (!quit_) return;
+    emscripten_cancel_main_loop();
+    mixer_.stopAll();
+    EM_ASM({ if (Module.stoplineQuit) Module.stoplineQuit(); });
+  }
+#endif
+
+  void startPlaying() {
+    clock_ = FrameClock(kFrameStep, 0.25);
+    last_ = SDL_GetPerformanceCounter();
+  }
+
+  // One display frame of play: the input, the engine frames the real time asks for, a picture.
+  void playFrame() {
+    pollEvents();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const int frames = clock_.advance(static_cast<double>(now - last_) / frequency);
+    last_ = now;
+    display_.drawableSize(width_, height_);
+    for (int i = 0; i < frames && !quit_; ++i) {
+      feedInput();
+      const int before = session_.engine().sceneId();
+      stepFrame(session_, presenter_, width_, height_, clock_.step());
+      awaitingFirstFrames_ = session_.engine().sceneId() != before;
+      bridge_.sync(session_.engine().audio());
+      if (session_.engine().quitRequested()) quit_ = true;
+    }
+    // A scene that has just replaced another has not run its first frames: its picture would
+    // show what the scene file holds (a coin count of 0, an unpainted car) for one frame.
+    if (awaitingFirstFrames_) {
+#ifndef __EMSCRIPTEN__
+      SDL_Delay(1);
+#endif
+      return;
+    }
+    items_ = collectUi(session_.engine());
+    draw(0);
+    SDL_GL_SwapWindow(display_.window());
+#ifndef __EMSCRIPTEN__
+    // A minimised window is not vsynced, and some displays never are: keep to the display's
+    // rate (or the game's target frame rate, when it asks for fewer) instead of spinning.
+    int fps = display_.refreshRate;
+    if (const int target = session_.engine().targetFrameRate(); target > 0) fps = std::min(fps, target);
+    if (!display_.vsync || (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) ||
+        session_.engine().targetFrameRate() > 0)
+      paceTo(fps);
+#endif
   }
 
   int screenshot(const std::filesystem::path& file) {
@@ -584,6 +632,9 @@ class WindowGame {
   bool awaitingFirstFrames_ = false;    // the last step changed the scene: draw after the next one
   Uint64 lastPresent_ = 0;  // when the last scenario frame went on screen
   Uint64 lastPaced_ = 0;    // when the last paced frame went on screen
+  FrameClock clock_{kFrameStep, 0.25};
+  Uint64 last_ = 0;                      // when the last display frame began
+  std::unique_ptr<AudioDevice> audio_;   // the browser's: open for as long as the page
 };
 
 bool parseNumber(const std::string& text, double& out) {
@@ -713,7 +764,12 @@ int runWindow(const WindowOptions& options) {
   } else {
     engine::log::toStdout();
   }
+#ifdef __EMSCRIPTEN__
+  // The page's frames go on after this returns: the game is never torn down.
+  Display& display = *new Display;
+#else
   Display display;
+#endif
   if (!display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
@@ -728,6 +784,13 @@ int runWindow(const WindowOptions& options) {
     std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
     return kExitCannotStart;
   }
+#ifdef __EMSCRIPTEN__
+  if (!options.frameCost && !options.screenshot) {
+    static const WindowOptions kept = options;
+    (new WindowGame(kept, display, *session.release()))->playInBrowser();
+    return 0;
+  }
+#endif
   int code = 0;
   {
     WindowGame game(options, display, *session);

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/browser_storage.h"
 #include "platform/engine/log.h"
 
 namespace stopline::engine {
@@ -648,6 +649,7 @@ bool PreferenceStore::writeGoodCopy() {
   goodSaves_ = saves_;
   backupPending_ = false;
   lastBackup_ = steadySeconds();
+  browser::storeWritten();
   return true;
 }
 
@@ -769,6 +771,7 @@ bool PreferenceStore::writePending(std::string& why, bool& full) {
   ++saves_;
   pending_.clear();
   writeMark();
+  browser::storeWritten();
   return true;
 }
 

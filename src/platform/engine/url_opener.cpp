@@ -9,6 +9,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -71,6 +75,11 @@ bool UrlOpener::open(std::string_view url) const {
 }
 
 pid_t UrlOpener::spawn(const std::string& program, const std::string& argument) {
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs.
+  log::errorf("Could not start {} {}: the browser starts no programs", program, printable(argument));
+  return -1;
+#else
   std::string arg0 = program;
   std::string arg1 = argument;
   std::vector<char*> argv{arg0.data(), arg1.data(), nullptr};
@@ -91,9 +100,16 @@ pid_t UrlOpener::spawn(const std::string& program, const std::string& argument) 
     return -1;
   }
   return pid;
+#endif
 }
 
 bool UrlOpener::launchDesktopOpener(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+  // In the browser a link opens in a new tab (from the page, on the main thread). Without an
+  // opener the tab is not the game's to see, so whether a popup blocker stopped it is unknown.
+  MAIN_THREAD_EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+  return true;
+#endif
   pid_t pid = spawn("xdg-open", url);
   if (pid < 0) return false;
   // xdg-open hands the URL on and exits; collect it so that no zombie stays behind.
