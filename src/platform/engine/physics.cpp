@@ -620,6 +620,22 @@ struct PhysicsWorld::Impl {
     if (auto it = hooks.find(stage); it != hooks.end())
       for (auto& hook : it->second) hook(dt);
   }
+
+  // What a ray that hit something found: the object of the body or the scenery it met.
+  static RayHit hitOf(const btCollisionWorld::ClosestRayResultCallback& cb, const Vec3& from) {
+    RayHit hit;
+    const btCollisionObject* o = cb.m_collisionObject;
+    if (o->getUserIndex() == 1) {
+      hit.object = static_cast<const Body*>(o->getUserPointer())->object.get();
+      hit.isBody = true;
+    } else {
+      hit.object = static_cast<const Static*>(o->getUserPointer())->object.get();
+    }
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = vec(cb.m_hitNormalWorld);
+    hit.distance = (hit.point - from).length();
+    return hit;
+  }
 };
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
@@ -671,18 +687,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const Vec3& from, const Vec3& to, in
   cb.m_collisionFilterMask = mask;
   impl_->world.rayTest(bt(from), bt(to), cb);
   if (!cb.hasHit()) return std::nullopt;
-  RayHit hit;
-  const btCollisionObject* o = cb.m_collisionObject;
-  if (o->getUserIndex() == 1) {
-    hit.object = static_cast<const Impl::Body*>(o->getUserPointer())->object.get();
-    hit.isBody = true;
-  } else {
-    hit.object = static_cast<const Impl::Static*>(o->getUserPointer())->object.get();
-  }
-  hit.point = vec(cb.m_hitPointWorld);
-  hit.normal = vec(cb.m_hitNormalWorld);
-  hit.distance = (hit.point - from).length();
-  return hit;
+  return Impl::hitOf(cb, from);
 }
 
 void PhysicsWorld::raycast(std::span<const Ray> rays, std::span<std::optional<RayHit>> hits, int mask,
@@ -737,18 +742,7 @@ void PhysicsWorld::raycast(std::span<const Ray> rays, std::span<std::optional<Ra
       hits[i].reset();
       continue;
     }
-    RayHit hit;
-    const btCollisionObject* o = cb.m_collisionObject;
-    if (o->getUserIndex() == 1) {
-      hit.object = static_cast<const Impl::Body*>(o->getUserPointer())->object.get();
-      hit.isBody = true;
-    } else {
-      hit.object = static_cast<const Impl::Static*>(o->getUserPointer())->object.get();
-    }
-    hit.point = vec(cb.m_hitPointWorld);
-    hit.normal = vec(cb.m_hitNormalWorld);
-    hit.distance = (hit.point - rays[i].from).length();
-    hits[i] = hit;
+    hits[i] = Impl::hitOf(cb, rays[i].from);
   }
 }
 
