@@ -16,6 +16,7 @@ void VehicleLights::describe(engine::TypeBuilder<VehicleLights>& t) {
       .field("indicatorLeft", &L::indicatorLeft)
       .field("indicatorRight", &L::indicatorRight)
       .field("doors", &L::doors)
+      .field("indicatorSound", &L::indicatorSound)
       .field("blinkPeriod", &L::blinkPeriod)
       .field("indicateAbove", &L::indicateAbove)
       .readOnly("braking", &L::braking)
@@ -36,6 +37,7 @@ void VehicleLights::show(const engine::ObjectRef& lamp, bool lit) {
 void VehicleLights::onActivate() {
   // A vehicle switched on (placed on a level) starts with its lamps off and its doors shut.
   held_ = false;
+  blinkOn_ = false;
   blink_ = 0;
   braking_ = reversing_ = hazards_ = false;
   indicating_ = 0;
@@ -71,6 +73,10 @@ void VehicleLights::onFrame() {
   show(reverseLights, reversing_);
   show(indicatorLeft, on && (hazards_ || indicating_ < 0));
   show(indicatorRight, on && (hazards_ || indicating_ > 0));
+  // The relay ticks as the lamps light: once a flash, for an indicator and for the hazards.
+  if (on && !blinkOn_)
+    if (auto* s = indicatorSound.get(); s && s->isActiveAndEnabled()) s->playOneShot(s->clip);
+  blinkOn_ = on;
 
   // Held at a stop: the doors open and close with their clip.
   if (held && !held_)

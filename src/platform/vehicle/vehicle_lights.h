@@ -6,6 +6,8 @@
 // The lit lamps are objects of their own (lamps drawn bright over the unlit ones); each is
 // switched on while its lamp is lit. Indicators blink with `blinkPeriod`. A door is an object
 // with an animation controller whose clip opens and closes it; a hold plays it from its start.
+// The indicators' relay ticks through `indicatorSound` each time their lamps light.
+#include "platform/engine/audio.h"
 #include "platform/engine/handles.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -20,6 +22,7 @@ class VehicleLights : public engine::Script {
   engine::ObjectRef indicatorLeft;
   engine::ObjectRef indicatorRight;
   engine::Array<engine::ObjectRef> doors;
+  engine::Ref<engine::AudioSource> indicatorSound;  // fires its clip once each time the indicators light
   float blinkPeriod = 0.7f;     // seconds of one on-off cycle of the indicators
   float indicateAbove = 0.3f;   // steering input (of 1) from which the indicator of that side blinks
 
@@ -41,6 +44,7 @@ class VehicleLights : public engine::Script {
   bool hazards_ = false;
   int indicating_ = 0;
   bool held_ = false;
+  bool blinkOn_ = false;  // the indicator lamps lit last frame
   float blink_ = 0;
 };
 

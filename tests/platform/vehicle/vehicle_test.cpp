@@ -28,6 +28,7 @@
 #include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_package.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_lights.h"
 
 namespace stopline::test {
 namespace {
@@ -704,6 +705,52 @@ TEST_F(TownTest, TheReversingBeeperSoundsWhileTheBusBacks) {
   seconds(1.5);
   EXPECT_GT(bus.speed(), 0);
   EXPECT_FALSE(beeper.isPlaying());
+}
+
+// The indicators' relay: a tick from the vehicle's own indicator source each time the lamps
+// light, steering to a side or held with the hazards on; none driving straight or out of the
+// driver's hands.
+TEST_F(TownTest, TheIndicatorsTickEachTimeTheirLampsLight) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  auto& lights = *taxi.object().getComponent<vehicle::VehicleLights>();
+  ASSERT_NE(lights.indicatorSound.get(), nullptr);
+  lights.blinkPeriod = 0.5f;
+  Object& lamp = *lights.indicatorRight.get();
+  auto ticks = [&] {
+    int n = 0;
+    for (const auto& shot : eng().audio().recentOneShots()) n += shot.clip == "indicator" && shot.source == "Taxi/Indicator";
+    return n;
+  };
+  struct Case {
+    const char* what;
+    DriverInput in;
+    bool canControl, held;
+    int ticks;
+  };
+  for (const Case& c : {Case{"straight on", {0.3f, 0, 0, false}, true, false, 0},
+                        Case{"steering right", {0.3f, 0, 1, false}, true, false, 4},
+                        Case{"steering, out of the driver's hands", {0, 0, 1, false}, false, false, 0},
+                        Case{"held, hazards on", {0, 0, 0, false}, true, true, 4}}) {
+    SCOPED_TRACE(c.what);
+    hold(taxi, {0, 0, 0, false});
+    taxi.canControl = true;
+    taxi.object().getComponent<engine::RigidBody>()->isKinematic = false;
+    seconds(0.5);  // lamps off
+    ASSERT_FALSE(lamp.activeSelf());
+    const int before = ticks();
+    taxi.canControl = c.canControl;
+    taxi.object().getComponent<engine::RigidBody>()->isKinematic = c.held;
+    hold(taxi, c.in);
+    int lit = 0;
+    bool was = false;
+    for (int i = static_cast<int>(std::lround(1.9 / kDt)); i > 0; --i) {
+      session->frame(kDt);
+      lit += lamp.activeSelf() && !was;
+      was = lamp.activeSelf();
+    }
+    EXPECT_EQ(ticks() - before, c.ticks);
+    EXPECT_EQ(lit, c.ticks);  // one tick for each flash of the lamps
+  }
 }
 
 // The speedometer: whole km/h and D going forwards; R going backwards, or at a standstill with
