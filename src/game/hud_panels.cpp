@@ -27,8 +27,7 @@ void OnePanelAtATime::onFrame() {
 
 void ScriptedSceneHud::onFrame() {
   bool scripted = driving && !driving->activeInHierarchy();
-  engine::Ref<vehicle::VehicleController> none;
-  if (auto* v = vehicle::vehicleToFollow(none, vehicles, search_))
+  if (auto* v = vehicle::vehicleToFollow(inPlay_, vehicles, search_))
     if (auto* body = v->object().getComponent<engine::RigidBody>(); body && body->isKinematic) scripted = true;
   if (scripted == scripted_) return;
   scripted_ = scripted;

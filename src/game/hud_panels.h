@@ -49,6 +49,7 @@ class ScriptedSceneHud : public engine::Script {
   }
 
  private:
+  engine::Ref<vehicle::VehicleController> inPlay_;  // kept while it stays active
   vehicle::VehicleSearch search_;
   bool scripted_ = false;
 };

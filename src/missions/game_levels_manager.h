@@ -138,7 +138,7 @@ class GameLevelsManager : public engine::Script {
   // The routes' own markers: the objective, the route switches, the ends.
   static const std::vector<StopRow>& routeRows();
   static const std::vector<ClosingRow>& closingRows();
-  // The spec name of a reference field, for messages and tests ("" when it is none).
+  // The name a reference field has in scene files, for messages and tests ("" when none).
   static std::string_view fieldName(Field field);
 
   static void describe(engine::TypeBuilder<GameLevelsManager>& t);

@@ -34,7 +34,7 @@ COLOURS = {
 
 # ---------------------------------------------------------------- wheels
 def wheel(name, radius, width):
-    """A tyre with a faceted tread and sidewalls (part 0) and a rim with a hub (part 1); axle along x."""
+    """A tyre with a faceted tread and sidewalls (first material) and a rim with a hub (second); axle along x."""
     m = Mesh(name, ["tyre", "rim"])
     m.cylinder("tyre", (0, 0, 0), radius, width, axis="x", segments=16, smooth=True, caps=False)
     inner = radius * 0.62

@@ -213,11 +213,7 @@ MeshData makeMesh(std::string_view name, bool* known) {
   if (!scene::isModelReference(name)) return makeBuiltinMesh(name, known);
   try {
     const scene::ModelMesh& model = scene::modelMesh(name, scene::defaultAssetsDir());
-    MeshData m;
-    m.vertices.reserve(model.vertices.size());
-    for (const scene::ModelVertex& v : model.vertices) m.vertices.push_back({v.position, v.normal, v.u, v.v});
-    m.indices = model.indices;
-    for (const scene::ModelPart& p : model.parts) m.parts.push_back({p.firstIndex, p.indexCount});
+    MeshData m{model.vertices, model.indices, model.parts};
     if (known) *known = true;
     return m;
   } catch (const scene::ModelError& e) {

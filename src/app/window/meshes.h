@@ -13,20 +13,14 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/scene/gltf_model.h"
 
 namespace stopline::window {
 
-struct MeshVertex {
-  engine::Vec3 position;
-  engine::Vec3 normal;
-  float u = 0, v = 0;
-};
-
+// A model's vertices and parts are the window's own: a model mesh uploads as it is read.
+using MeshVertex = scene::ModelVertex;
 // A run of indices drawn with one material slot.
-struct MeshPart {
-  uint32_t firstIndex = 0;
-  uint32_t indexCount = 0;
-};
+using MeshPart = scene::ModelPart;
 
 struct MeshData {
   std::vector<MeshVertex> vertices;

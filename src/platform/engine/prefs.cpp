@@ -71,29 +71,26 @@ constexpr double kBackupInterval = 3.0;
 // How often saves that failed (a full disk) are tried again.
 constexpr double kRetryInterval = 1.0;
 
-// FNV-1a over the key, the kind and the value's four bytes: a row whose bytes changed on disk
-// (a flipped bit, a torn write) no longer matches its checksum.
-std::int64_t checksumOf(std::string_view key, bool isFloat, std::int32_t bits) {
-  std::uint32_t h = 2166136261u;
-  auto mix = [&](unsigned char c) { h = (h ^ c) * 16777619u; };
-  for (char c : key) mix(static_cast<unsigned char>(c));
-  mix(0);
-  mix(isFloat ? 'f' : 'i');
-  auto u = static_cast<std::uint32_t>(bits);
-  for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(u >> (8 * i)));
-  return static_cast<std::int64_t>(h);
-}
-
-// The same for a row of `meta` (and the save mark), over all eight bytes of its value.
-std::int64_t metaChecksumOf(std::string_view name, std::int64_t value) {
+// FNV-1a over a name, a zero, a tag and the value's low `bytes` bytes (little end first).
+std::int64_t fnv1a(std::string_view name, char tag, std::uint64_t value, int bytes) {
   std::uint32_t h = 2166136261u;
   auto mix = [&](unsigned char c) { h = (h ^ c) * 16777619u; };
   for (char c : name) mix(static_cast<unsigned char>(c));
   mix(0);
-  mix('m');
-  auto u = static_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) mix(static_cast<unsigned char>(u >> (8 * i)));
+  mix(static_cast<unsigned char>(tag));
+  for (int i = 0; i < bytes; ++i) mix(static_cast<unsigned char>(value >> (8 * i)));
   return static_cast<std::int64_t>(h);
+}
+
+// A row's checksum over its key, its kind and the value's four bytes: a row whose bytes changed
+// on disk (a flipped bit, a torn write) no longer matches it.
+std::int64_t checksumOf(std::string_view key, bool isFloat, std::int32_t bits) {
+  return fnv1a(key, isFloat ? 'f' : 'i', static_cast<std::uint32_t>(bits), 4);
+}
+
+// The same for a row of `meta` (and the save mark), over all eight bytes of its value.
+std::int64_t metaChecksumOf(std::string_view name, std::int64_t value) {
+  return fnv1a(name, 'm', static_cast<std::uint64_t>(value), 8);
 }
 
 double steadySeconds() {
