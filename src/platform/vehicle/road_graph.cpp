@@ -25,6 +25,7 @@ RoadGraph RoadGraph::collect(const engine::Engine& engine) {
     if (!o.activeInHierarchy()) return;
     if (auto* n = o.getComponent<RoadNode>(); n && n->enabled()) {
       index[&o] = g.add(o.position(), o.path(), n->keepRight);
+      if (!n->join || n->reverse) g.setWay(index[&o], n->join, n->reverse);
       roadNodes.push_back(n);
     }
   });
@@ -36,6 +37,11 @@ RoadGraph RoadGraph::collect(const engine::Engine& engine) {
     }
   }
   return g;
+}
+
+void RoadGraph::setWay(int node, bool join, bool reverse) {
+  nodes_[static_cast<std::size_t>(node)].join = join;
+  nodes_[static_cast<std::size_t>(node)].reverse = reverse;
 }
 
 int RoadGraph::add(const engine::Vec3& position, std::string name, float keepRight) {
@@ -132,15 +138,24 @@ std::optional<Route> planRoute(const RoadGraph& graph, const engine::Vec3& posit
     return std::nullopt;
   }
   const int goal = graph.nearest(target);
-  // Onto the road: any waypoint near the vehicle, dearer when it lies behind it.
+  // Onto the road: any waypoint near the vehicle that a drive may join, dearer when it lies
+  // behind it.
   std::vector<std::pair<int, float>> starts;
   const auto& nodes = graph.nodes();
-  const int nearestStart = graph.nearest(position);
+  int nearestStart = graph.nearest(position);
+  if (!nodes[static_cast<std::size_t>(nearestStart)].join) {
+    float best = 1e30f;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].join && flatDistance(nodes[i].position, position) < best) {
+        best = flatDistance(nodes[i].position, position);
+        nearestStart = static_cast<int>(i);
+      }
+  }
   const float reach = flatDistance(nodes[static_cast<std::size_t>(nearestStart)].position, position) + 25;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     engine::Vec3 d = nodes[i].position - position;
     float dist = flatDistance(nodes[i].position, position);
-    if (dist > reach) continue;
+    if (dist > reach || !nodes[i].join) continue;
     float along = d.x * forward.x + d.z * forward.z;
     starts.push_back({static_cast<int>(i), dist + (along < 0 ? dist * 2 + 10 : 0)});
   }
@@ -154,7 +169,13 @@ std::optional<Route> planRoute(const RoadGraph& graph, const engine::Vec3& posit
   Route route;
   route.from = nodes[static_cast<std::size_t>(path.front())].name;
   route.to = nodes[static_cast<std::size_t>(path.back())].name;
-  for (int i : path) route.points.push_back(nodes[static_cast<std::size_t>(i)].position);
+  bool backwards = false;
+  for (int i : path) {
+    route.points.push_back(nodes[static_cast<std::size_t>(i)].position);
+    backwards = backwards || nodes[static_cast<std::size_t>(i)].reverse;
+  }
+  if (backwards)
+    for (int i : path) route.reverse.push_back(nodes[static_cast<std::size_t>(i)].reverse);
   // Each waypoint passed to its right by its lane offset, across the way the route goes there
   // (at a corner, across the bisector of the two legs).
   {
@@ -184,9 +205,13 @@ std::optional<Route> planRoute(const RoadGraph& graph, const engine::Vec3& posit
     float lateral = std::fabs(ap.x * ab.z - ap.z * ab.x) / std::sqrt(len2);
     return t >= 0 && t < 1 && lateral < 4;
   };
-  while (route.points.size() >= 2 && beforeEnd(route.points[route.points.size() - 2], route.points.back(), target))
+  while (route.points.size() >= 2 && beforeEnd(route.points[route.points.size() - 2], route.points.back(), target)) {
     route.points.pop_back();
+    if (!route.reverse.empty()) route.reverse.pop_back();
+  }
   route.points.push_back(target);
+  // The target is reached the way its last waypoint was.
+  if (!route.reverse.empty()) route.reverse.push_back(route.reverse.back());
   return route;
 }
 

@@ -20,9 +20,18 @@ class RoadNode : public engine::Component {
   // Metres to the right of the waypoint that a vehicle passes it, whichever way it drives: a
   // waypoint on a two-way road's centre line with the lane's offset keeps vehicles in their lane.
   float keepRight = 0;
+  // False: a drive never joins the road here, only arrives along a link (a bay's way in, which
+  // is to be driven from its start and not cut across to).
+  bool join = true;
+  // True: the leg that arrives here is driven backwards (a bay reversed into, a parallel bay).
+  bool reverse = false;
 
   static void describe(engine::TypeBuilder<RoadNode>& t) {
-    t.field("links", &RoadNode::links).field("oneWay", &RoadNode::oneWay).field("keepRight", &RoadNode::keepRight);
+    t.field("links", &RoadNode::links)
+        .field("oneWay", &RoadNode::oneWay)
+        .field("keepRight", &RoadNode::keepRight)
+        .field("join", &RoadNode::join)
+        .field("reverse", &RoadNode::reverse);
   }
 };
 
@@ -33,12 +42,16 @@ class RoadGraph {
     std::string name;  // the waypoint's path, for messages
     std::vector<int> next;
     float keepRight = 0;
+    bool join = true;      // a drive may start on it
+    bool reverse = false;  // reached backwards
   };
 
   // The graph of the active waypoints of the loaded scenes.
   static RoadGraph collect(const engine::Engine& engine);
   // A graph built in code (tests, benchmarks).
   int add(const engine::Vec3& position, std::string name, float keepRight = 0);
+  // The node's RoadNode.join and RoadNode.reverse.
+  void setWay(int node, bool join, bool reverse);
   void link(int from, int to, bool bothWays = true);
 
   const std::vector<Node>& nodes() const { return nodes_; }
@@ -60,6 +73,8 @@ class RoadGraph {
 // A planned drive: the points to follow, from near the vehicle to the target.
 struct Route {
   std::vector<engine::Vec3> points;
+  // Per point: the leg arriving at it is driven backwards (empty: every leg forwards).
+  std::vector<bool> reverse;
   std::string from, to;  // the first and last waypoints' names
 };
 
