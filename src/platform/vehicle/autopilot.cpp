@@ -27,8 +27,39 @@ Autopilot::Autopilot(const VehicleController& vehicle, Route route) : route_(std
   halfLength_ = 1;
   for (auto* c : vehicle.object().getComponentsInChildren<engine::BoxCollider>())
     halfLength_ = std::max(halfLength_, std::fabs(c->center.z) + std::fabs(c->size.z) / 2);
+  // The cusps: a waypoint after which the route is driven the other way.
+  const auto& back = route_.reverse;
+  for (std::size_t i = 1; i + 1 < route_.points.size() && i + 1 < back.size(); ++i)
+    if (back[i] != back[i + 1]) cusps_.push_back(along_[i]);
+  legEnd_ = cusps_.empty() ? length_ : cusps_.front();
   project(vehicle.object().position());
   progress_ = std::min(progress_, 1.0f);
+}
+
+bool Autopilot::backwards() const {
+  const auto& back = route_.reverse;
+  if (back.empty()) return false;
+  // The leg's first segment says which way it goes.
+  for (std::size_t i = 0; i + 1 < route_.points.size(); ++i)
+    if (along_[i + 1] > legStart_ + 1e-3f) return i + 1 < back.size() && back[i + 1];
+  return back.back();
+}
+
+void Autopilot::nextLeg() {
+  ++leg_;
+  legStart_ = legEnd_;
+  legEnd_ = leg_ < cusps_.size() ? cusps_[leg_] : length_;
+  progress_ = legStart_;
+  stuck_ = held_ = reversing_ = 0;
+}
+
+engine::Vec3 Autopilot::goalAt(float s) const {
+  if (s <= legEnd_ || legEnd_ >= length_) return pointAt(s);
+  // Beyond the cusp: on along the way it arrives there.
+  const engine::Vec3 c = pointAt(legEnd_);
+  engine::Vec3 in = flat(c - pointAt(legEnd_ - 1));
+  const float il = flatLength(in);
+  return il > 0 ? c + in * ((s - legEnd_) / il) : c;
 }
 
 engine::Vec3 Autopilot::pointAt(float s) const {
@@ -45,6 +76,7 @@ void Autopilot::project(const engine::Vec3& p) {
   float best = progress_, bestD = 1e30f;
   for (std::size_t i = 0; i + 1 < route_.points.size(); ++i) {
     if (along_[i + 1] < progress_ - 3 || along_[i] > progress_ + 40) continue;
+    if (along_[i + 1] <= legStart_ || along_[i] >= legEnd_) continue;  // another leg's
     engine::Vec3 a = route_.points[i], ab = flat(route_.points[i + 1] - a);
     float len2 = ab.dot(ab);
     float t = len2 > 0 ? std::clamp(flat(p - a).dot(ab) / len2, 0.0f, 1.0f) : 0;
@@ -55,6 +87,59 @@ void Autopilot::project(const engine::Vec3& p) {
     }
   }
   progress_ = std::max(progress_ - 3, best);
+}
+
+DriverInput Autopilot::driveBackwards(VehicleController& vehicle, float dt) {
+  engine::Object& o = vehicle.object();
+  const engine::Vec3 pos = o.position();
+  engine::Vec3 fwd = flat(vehicle.forward());
+  if (float fl = flatLength(fwd); fl > 0) fwd = fwd * (1 / fl);
+  const float v = vehicle.speed() / 3.6f;  // negative backwards
+  const float wheelbase = vehicle.wheelbase();
+
+  DriverInput in;
+  if (reversing_ > 0) {
+    // Pulling forward out of where it got stuck, turned the other way.
+    reversing_ -= dt;
+    in.throttle = 0.5f;
+    in.steer = -lastSteer_;
+    return in;
+  }
+  // Pure pursuit of the rear axle, which leads going backwards, towards a point a little way
+  // along the route: the point behind and to the right wants the wheels turned right.
+  const engine::Vec3 rear = pos - fwd * (wheelbase / 2);
+  const float lookahead = std::clamp(0.6f * wheelbase + 0.5f * std::fabs(v), 2.5f, 8.0f);
+  const engine::Vec3 d = flat(pointAt(std::min(progress_ + lookahead, legEnd_)) - rear);
+  const float dl = std::max(flatLength(d), 0.1f);
+  const float alpha = std::atan2(fwd.z * d.x - fwd.x * d.z, -fwd.dot(d));
+  const float wheelAngle = std::atan(2 * wheelbase * std::sin(alpha) / dl) * kDegrees;
+  const float steer = std::clamp(wheelAngle / std::max(vehicle.maxSteerAngle, 1.0f), -1.0f, 1.0f);
+  lastSteer_ = steer;
+  in.steer = steer;
+
+  // Slowly, and to a stop at the leg's end (the tail arrives first).
+  float target = std::min(vehicle.reverseSpeed / 3.6f * 0.5f, 2.5f);
+  target = std::min(target, std::sqrt(0.8f * 0.8f + 2 * 1.5f * std::max(0.0f, legEnd_ - progress_ - halfLength_)));
+  if (auto* physics = engine::PhysicsWorld::of(o.engine())) {
+    const engine::Vec3 from = pos - fwd * (halfLength_ + 0.1f) + engine::Vec3{0, 0.7f, 0};
+    if (auto hit = physics->raycast(from, from + d * (1 / dl) * 2.5f, engine::kGroupBody, &o); hit && hit->distance < 1.2f)
+      target = 0;
+  }
+  if (target < 0.3f) {
+    in.handbrake = std::fabs(v) < 0.5f;
+    in.throttle = v < -0.3f ? 1 : 0;
+    return in;
+  }
+  const float err = target + v;  // how much faster backwards it should go
+  if (err > 0) in.brake = std::clamp(0.25f + err * 0.5f, 0.0f, 1.0f);
+  else if (err < -0.4f) in.throttle = std::clamp(-err * 0.35f, 0.0f, 1.0f);
+
+  stuck_ = std::fabs(v) < 0.2f ? stuck_ + dt : 0;
+  if (stuck_ > 2.0f) {
+    stuck_ = 0;
+    reversing_ = 1.0f;
+  }
+  return in;
 }
 
 float Autopilot::remaining() const { return std::max(0.0f, length_ - progress_); }
@@ -87,11 +172,14 @@ DriverInput Autopilot::drive(VehicleController& vehicle, float dt) {
   const float v = vehicle.speed() / 3.6f;
   const float wheelbase = vehicle.wheelbase();
   project(pos);
+  // At the end of a leg that a cusp ends: stopped there, on with the next one.
+  if (legEnd_ < length_ && progress_ >= legEnd_ - 0.6f && std::fabs(v) < 0.3f) nextLeg();
+  if (backwards()) return driveBackwards(vehicle, dt);
 
   // Pure pursuit from the rear axle towards a point a little way along the route.
   const engine::Vec3 rear = pos - fwd * (wheelbase / 2);
   const float lookahead = std::clamp(0.9f * wheelbase + 0.6f * std::fabs(v), 4.0f, 16.0f);
-  const engine::Vec3 goal = pointAt(progress_ + lookahead);
+  const engine::Vec3 goal = goalAt(progress_ + lookahead);
   const engine::Vec3 d = flat(goal - rear);
   const float dl = std::max(flatLength(d), 0.1f);
   const float alpha = std::atan2(fwd.z * d.x - fwd.x * d.z, fwd.dot(d));
@@ -113,6 +201,11 @@ DriverInput Autopilot::drive(VehicleController& vehicle, float dt) {
 
   float cruise = std::min(top * 0.55f, 11.0f);
   float target = allowedSpeed(cruise);
+  // A cusp ahead: to a stop there, where the way turns about.
+  if (legEnd_ < length_) {
+    const float toCusp = legEnd_ - progress_;
+    target = toCusp < 0.6f ? 0 : std::min(target, std::sqrt(0.6f * 0.6f + 2 * 2.0f * std::max(0.0f, toCusp - 0.6f)));
+  }
   // Not lined up with the road yet (coming out of a turn): slowly, until it is, so that it is
   // straight by the time it reaches a gap.
   const engine::Vec3 ahead = flat(pointAt(progress_ + 1.5f) - pointAt(progress_));
