@@ -120,6 +120,7 @@ DriverInput Autopilot::driveBackwards(VehicleController& vehicle, float dt) {
   // Slowly, and to a stop at the leg's end (the tail arrives first).
   float target = std::min(vehicle.reverseSpeed / 3.6f * 0.5f, 2.5f);
   target = std::min(target, std::sqrt(0.8f * 0.8f + 2 * 1.5f * std::max(0.0f, legEnd_ - progress_ - halfLength_)));
+  if (legEnd_ - progress_ < 0.3f) target = 0;  // there: it stops
   if (auto* physics = engine::PhysicsWorld::of(o.engine())) {
     const engine::Vec3 from = pos - fwd * (halfLength_ + 0.1f) + engine::Vec3{0, 0.7f, 0};
     if (auto hit = physics->raycast(from, from + d * (1 / dl) * 2.5f, engine::kGroupBody, &o); hit && hit->distance < 1.2f)

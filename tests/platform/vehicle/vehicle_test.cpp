@@ -578,6 +578,41 @@ TEST_F(TownTest, ARouteGoesOnAheadRatherThanTurningRoundUnlessTheWayOnIsFarLonge
   EXPECT_EQ(route->points[1].x, 0);
 }
 
+// A bay reversed into: the taxi drives on past it to the waypoint where the way turns about,
+// stops, and backs along the waypoints marked reverse into the spot 4 m to its right, its tail
+// first and still facing the way it came. The drive joins the road only at a waypoint that lets
+// it, even with one nearer.
+TEST_F(TownTest, TheAutopilotDrivesOnPastABayThenBacksIntoIt) {
+  VehicleController& taxi = vehicleAt("Taxi");
+  find("Traffic").setActive(false);
+  vehicle::RoadGraph g;
+  const int near = g.add({-13, 0, 52.5}, "Near"), on = g.add({-10, 0, 52.5}, "On"), pass = g.add({5, 0, 52.5}, "Pass");
+  const int r1 = g.add({1, 0, 52.5}, "R1"), r2 = g.add({-3, 0, 50.5}, "R2"), spot = g.add({-7, 0, 48.5}, "Spot");
+  g.link(near, pass), g.link(on, pass), g.link(pass, r1), g.link(r1, r2), g.link(r2, spot);
+  g.setWay(near, false, false);
+  for (int n : {pass, r1}) g.setWay(n, false, n == r1);
+  for (int n : {r2, spot}) g.setWay(n, false, true);
+  std::string whyNot;
+  auto route = vehicle::planRoute(g, taxi.object().position(), taxi.forward(), {-7.5, 0, 48.5}, "the taxi", "the spot", whyNot);
+  ASSERT_TRUE(route) << whyNot;
+  EXPECT_EQ(route->from, "On");
+  EXPECT_EQ(route->reverse, (std::vector<bool>{false, false, true, true, true, true}));  // the target too
+
+  auto pilot = std::make_shared<vehicle::Autopilot>(taxi, *route);
+  taxi.setDriver([pilot](VehicleController& v, float dt) { return pilot->drive(v, dt); });
+  float furthest = -100, slowest = 0;
+  auto away = [&] { return std::hypot(taxi.object().position().x + 7.5f, taxi.object().position().z - 48.5f); };
+  for (int i = 0; i < 60 * 30 && !(pilot->remaining() < 0.5f && std::fabs(taxi.speed()) < 1); ++i) {
+    session->frame(kDt);
+    furthest = std::max(furthest, taxi.object().position().x);
+    slowest = std::min(slowest, taxi.speed());
+  }
+  EXPECT_GT(furthest, 2);   // on past the bay first
+  EXPECT_LT(slowest, -3);   // then backwards, km/h
+  EXPECT_LT(away(), 1.5f);  // into it
+  EXPECT_NEAR(heading(taxi.object()), 90, 15);  // tail first: still facing east
+}
+
 TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   VehicleController& bus = vehicleAt("Bus");
   auto centreOf = [&](const std::string& path) {
