@@ -17,20 +17,31 @@ void ParkingBay::layOut() {
   area->localPosition = {};
   highlight->localPosition = {0, 0.04f, 0};
   highlight->localScale = {w - 0.3f, 0.02f, l};
-  lineLeft->localPosition = {-w / 2, 0.045f, 0};
-  lineLeft->localScale = {0.15f, 0.01f, l};
   lineRight->localPosition = {w / 2, 0.045f, 0};
   lineRight->localScale = {0.15f, 0.01f, l};
   lineBack->localPosition = {0, 0.045f, l / 2};
   lineBack->localScale = {w + 0.15f, 0.01f, 0.15f};
+  auto* volume = end->getComponent<engine::TriggerVolume>();
+  if (!volume) throw engine::ScriptError(fmt::format("ParkingBay '{}': its end carries no TriggerVolume", object().name()));
+  volume->center = {};
+  if (parallel) {
+    // Open on its left: the left line runs across the front end instead; the cones on the kerb.
+    lineLeft->localPosition = {0, 0.045f, -l / 2};
+    lineLeft->localScale = {w + 0.15f, 0.01f, 0.15f};
+    coneLeft->localPosition = {w / 2 + 0.8f, 0.45f, -l / 2};
+    coneRight->localPosition = {w / 2 + 0.8f, 0.45f, l / 2};
+    // The end volume: a strip on the kerb side of the middle, a third of the bay long.
+    end->localPosition = {std::max(0.0f, w / 2 - 1.1f), h / 2, 0};
+    volume->size = {0.4f, h, l * 0.3f};
+    return;
+  }
+  lineLeft->localPosition = {-w / 2, 0.045f, 0};
+  lineLeft->localScale = {0.15f, 0.01f, l};
   coneLeft->localPosition = {-w / 2, 0.45f, -(l / 2 + 0.7f)};
   coneRight->localPosition = {w / 2, 0.45f, -(l / 2 + 0.7f)};
   // The end volume: across the back, as deep as a fourteenth of the bay (at least 0.6 m).
   const float depth = std::max(0.6f, l / 14);
   end->localPosition = {0, h / 2, l / 2 - 0.5f - depth / 2};
-  auto* volume = end->getComponent<engine::TriggerVolume>();
-  if (!volume) throw engine::ScriptError(fmt::format("ParkingBay '{}': its end carries no TriggerVolume", object().name()));
-  volume->center = {};
   volume->size = {w * 0.3f, h, depth};
 }
 
@@ -84,6 +95,7 @@ void ParkingBay::describe(engine::TypeBuilder<ParkingBay>& t) {
       .field("lineBack", &ParkingBay::lineBack)
       .field("lit", &ParkingBay::lit)
       .field("alignment", &ParkingBay::alignment)
+      .field("parallel", &ParkingBay::parallel)
       .readOnly("vehicleInside", &ParkingBay::vehicleInside)
       .check(checkSize);
 }

@@ -4,6 +4,11 @@
 // back whose tag ends the level. The bay points along its object's +z: the vehicle drives in
 // from -z. Its parts are the objects of a bay template (CarParkingBay, BusParkingBay); the
 // layout is done when the bay is first switched on, before anything can reach it.
+//
+// A parallel bay lies along a kerb on its right (+x) and is entered from its left side, backing
+// in between the vehicles parked before and behind it: its lines run along the kerb and across
+// both ends, its cones stand on the kerb at the two ends, and its end volume is a strip along
+// the kerb side of its middle, which a vehicle reaches once it is in beside the kerb.
 #include <string>
 #include <vector>
 
@@ -25,6 +30,7 @@ class ParkingBay : public engine::Script {
   // between the lines, its heading within `alignment` degrees of the bay's, nose in or tail in).
   engine::ResRef<engine::Material> lit;
   float alignment = 12;
+  bool parallel = false;
 
   bool vehicleInside() const { return inside_; }
 

@@ -66,5 +66,29 @@ TEST_F(LevelObjectsTest, ABayLaysOutItsLinesConesAndEndFromItsSize) {
   EXPECT_TRUE(near(bay.end->getComponent<engine::TriggerVolume>()->size, {1.5f, 3, 1}));
 }
 
+// A parallel bay lies along the kerb on its right: open on its left, its left line across its
+// front end, its cones on the kerb at its two ends, its end a strip beside the kerb in its middle.
+TEST_F(LevelObjectsTest, AParallelBayIsOpenOnItsLeftWithItsConesOnTheKerbAndItsEndBesideIt) {
+  engine::Object& root = make("Bay");
+  auto& bay = root.addComponent<ParkingBay>();
+  bay.size = {2.8f, 1.8f, 10};
+  bay.parallel = true;
+  for (auto f : {&ParkingBay::area, &ParkingBay::highlight, &ParkingBay::end, &ParkingBay::coneLeft, &ParkingBay::coneRight, &ParkingBay::lineLeft,
+                 &ParkingBay::lineRight, &ParkingBay::lineBack})
+    bay.*f = make("Part", root);
+  bay.end->addComponent<engine::TriggerVolume>();
+  enter(root);
+  auto near = [](engine::Vec3 a, engine::Vec3 b) { return (a - b).length() < 1e-4f; };
+  EXPECT_TRUE(near(bay.lineRight->position(), {1.4f, 0.045f, 0}));
+  EXPECT_TRUE(near(bay.lineRight->localScale, {0.15f, 0.01f, 10}));
+  EXPECT_TRUE(near(bay.lineLeft->position(), {0, 0.045f, -5}));
+  EXPECT_TRUE(near(bay.lineLeft->localScale, {2.95f, 0.01f, 0.15f}));
+  EXPECT_TRUE(near(bay.lineBack->position(), {0, 0.045f, 5}));
+  EXPECT_TRUE(near(bay.coneLeft->position(), {2.2f, 0.45f, -5}));
+  EXPECT_TRUE(near(bay.coneRight->position(), {2.2f, 0.45f, 5}));
+  EXPECT_TRUE(near(bay.end->position(), {0.3f, 0.9f, 0}));
+  EXPECT_TRUE(near(bay.end->getComponent<engine::TriggerVolume>()->size, {0.4f, 1.8f, 3}));
+}
+
 }  // namespace
 }  // namespace stopline::test
