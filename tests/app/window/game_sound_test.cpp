@@ -7,11 +7,25 @@
 // The game is deterministic, so the same steps with and without the horn and the hit record
 // the same mix until the press; what the press adds is the difference of the two recordings.
 // No display is needed: nothing is drawn.
+//
+// The last leg, the mixer to the sound card, is SDL's: with its `disk` driver
+// (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE=path) the audio device writes what it pulls from the
+// mixer into a file, at the pace a sound card would take it.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +198,67 @@ TEST_F(GameSoundTest, TheVolumeSettingAtZeroSilencesEverythingAfterIt) {
   for (std::size_t w = set + 1; w < muted.windows(); ++w) ASSERT_EQ(muted.rms(w), 0) << "window " << w;
   EXPECT_EQ(muted.step(kHornStep), loud_->step(kHornStep));
   EXPECT_GT(muted.windows(), muted.step(kLastStep));
+}
+
+// The audio device on SDL's disk driver: the horn the mixer plays is in the file it writes, from
+// its start; with the listener volume at 0 the file holds only silence. Each device is opened
+// with the mixer already set up, and closed once the file holds the horn's length, so nothing
+// depends on when the driver's thread runs.
+TEST(AudioDevice, WritesTheMixToSdlsDiskDriverAndNothingAtVolumeZero) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("stopline-disk-audio-" + std::to_string(::getpid()) + ".raw");
+  // The driver for this test only: the other tests (in this process too) keep theirs.
+  struct Env {
+    std::string name;
+    std::optional<std::string> was;
+    Env(std::string n, const std::string& value) : name(std::move(n)) {
+      if (const char* v = std::getenv(name.c_str())) was = v;
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~Env() { was ? ::setenv(name.c_str(), was->c_str(), 1) : ::unsetenv(name.c_str()); }
+  } driver{"SDL_AUDIODRIVER", "disk"}, output{"SDL_DISKAUDIOFILE", file.string()};
+  const SoundBank bank;
+  const auto horn = bank.all().at("horn");
+  const std::size_t hornBytes = horn->samples.size() * 2 * sizeof(float);
+
+  // What the device wrote with the horn playing at this listener volume.
+  auto record = [&](float volume) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    Mixer mixer;
+    mixer.setMasterVolume(volume);
+    mixer.play(horn, 1, false);
+    std::vector<float> samples;
+    {
+      AudioDevice device(mixer);
+      if (!device.open() || std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "") != "disk") return samples;
+      // The driver writes as a sound card plays: the horn's 0.7 s takes about that long.
+      for (int i = 0; i < 500 && (!fs::exists(file, ec) || fs::file_size(file, ec) < hornBytes); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    samples.resize(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    fs::remove(file, ec);
+    return samples;
+  };
+  auto rms = [](const std::vector<float>& s, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+  };
+
+  const std::vector<float> loud = record(1);
+  if (loud.empty()) GTEST_SKIP() << "SDL has no disk audio driver here";
+  ASSERT_GE(loud.size(), horn->samples.size() * 2);
+  // Window by window (1/30 s) over the horn's length, but its fade-in and fade-out.
+  for (std::size_t w = 1; w + 1 < horn->samples.size() / kFrameSamples; ++w)
+    EXPECT_GT(rms(loud, w * 2 * kFrameSamples, (w + 1) * 2 * kFrameSamples), 0.1) << "window " << w;
+
+  const std::vector<float> muted = record(0);
+  ASSERT_GE(muted.size(), horn->samples.size() * 2);
+  EXPECT_EQ(rms(muted, 0, muted.size()), 0);
 }
 
 }  // namespace
