@@ -629,7 +629,22 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   EXPECT_EQ(bus.input().throttle, 1);
   EXPECT_EQ(bus.input().steer, 1);
   EXPECT_GT(bus.speed(), 3);
+  // The held buttons' faces are lit, the others show their own colours; let go, all do.
+  auto face = [&](const std::string& button) {
+    return find("Canvas/Hud/Buttons/" + button + "/Face").getComponent<engine::Image>()->color;
+  };
+  auto heldColor = [&](const std::string& button) {
+    return find("Canvas/Hud/Buttons/" + button).getComponent<vehicle::TouchControl>()->heldColor;
+  };
+  const engine::Colour ownLeft = face("Left");
+  EXPECT_EQ(face("Accelerate"), heldColor("Accelerate"));
+  EXPECT_EQ(face("Right"), heldColor("Right"));
+  EXPECT_NE(ownLeft, heldColor("Left"));
   touches.clear();
+  session->frame(kDt);
+  for (const char* button : {"Accelerate", "Right"}) EXPECT_NE(face(button), heldColor(button)) << button;
+  EXPECT_EQ(face("Right"), ownLeft);  // both steering buttons wear the same face
+  EXPECT_EQ(face("Left"), ownLeft);
 
   vehicle::setControllerMode(vehicle::ControllerMode::SteeringWheel);
   session->frame(kDt);
