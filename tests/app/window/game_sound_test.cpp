@@ -24,10 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
-#include <thread>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/headless/boot.h"
