@@ -44,6 +44,16 @@ float wrap180(float a) {
 
 }  // namespace
 
+void TouchControl::show(bool held) {
+  held_ = held;
+  auto* o = face.get();
+  auto* image = o ? o->getComponent<engine::Image>() : nullptr;
+  if (!image || held == lit_) return;
+  if (held) faceColor_ = image->color;
+  image->color = held ? heldColor : faceColor_;
+  lit_ = held;
+}
+
 void DrivingControls::show() {
   const bool wheel = controllerMode() == ControllerMode::SteeringWheel;
   if (auto* o = touchButtons.get(); o && o->activeSelf() == wheel) o->setActive(!wheel);
@@ -88,8 +98,8 @@ DriverInput PlayerControls::read(engine::Engine& engine, float realDelta) {
   float steer = 0;
 
   for (auto& [control, rect] : onScreen(touchControls_)) {
-    control->held_ = std::any_of(touches.begin(), touches.end(),
-                                 [&, r = rect](const engine::Touch& t) { return down(t) && r.contains(t.position); });
+    control->show(std::any_of(touches.begin(), touches.end(),
+                              [&, r = rect](const engine::Touch& t) { return down(t) && r.contains(t.position); }));
     if (!control->held_) continue;
     switch (control->role) {
       case TouchControl::Role::Left: steer -= 1; break;

@@ -25,16 +25,26 @@ class TouchControl : public engine::Component {
  public:
   enum class Role { Left, Right, Accelerate, Brake, Handbrake };
   Role role = Role::Accelerate;
+  // Set: while a finger holds the control, the Image of `face` shows `heldColor` (the button
+  // lights up under the finger); let go, its own colour again.
+  engine::ObjectRef face;
+  engine::Colour heldColor{1, 1, 1, 1};
 
   bool held() const { return held_; }
 
   static void describe(engine::TypeBuilder<TouchControl>& t) {
-    t.field("role", &TouchControl::role).readOnly("held", &TouchControl::held);
+    t.field("role", &TouchControl::role)
+        .field("face", &TouchControl::face)
+        .field("heldColor", &TouchControl::heldColor)
+        .readOnly("held", &TouchControl::held);
   }
 
  private:
   friend class PlayerControls;
+  void show(bool held);
   bool held_ = false;
+  bool lit_ = false;
+  engine::Colour faceColor_;  // the face's own colour, while it is lit
 };
 
 class SteeringWheel : public engine::Component {

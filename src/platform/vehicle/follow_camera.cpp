@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace stopline::vehicle {
 
@@ -108,6 +109,17 @@ void FollowCamera::follow(float dt, CameraView view) {
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
   float yaw = std::atan2(d.x, d.z) * kDegrees;
   float pitch = std::atan2(-d.y, flat) * kDegrees;  // positive looks down
+  if (frameAbove > 0) {
+    // The rear end's foot, on the picture's centre line: tip down until it is no lower than
+    // `frameAbove` of the picture's height (the lens's vertical field of view says where).
+    const auto* lens = object().getComponent<engine::Camera>();
+    const float halfView = std::tan((lens ? lens->fieldOfView : 60) / 2 / kDegrees);
+    const engine::Vec3 foot = engine::Vec3{p.x, p.y, p.z} - ahead * rear_;
+    const engine::Vec3 toFoot = foot - eye;
+    const float footBelow = std::atan2(-toFoot.y, std::sqrt(toFoot.x * toFoot.x + toFoot.z * toFoot.z)) * kDegrees;
+    const float line = std::clamp(1 - 2 * frameAbove, -1.0f, 1.0f);  // below the centre, in half-pictures
+    pitch = std::max(pitch, footBelow - std::atan(line * halfView) * kDegrees);
+  }
   object().setPosition(eye);
   object().setRotation(engine::Quat::fromEuler({pitch, yaw, 0}));
 }

@@ -35,6 +35,11 @@ class FollowCamera : public engine::Component {
   float heightOffset = 0.5f;   // the vertical offset: how far above the roof it looks
   float rotationDamping = 3;   // how quickly it swings round after the vehicle's heading
   float heightDamping = 2;     // how quickly it follows a climb
+  // Set (a fraction of the picture's height, from its bottom): in the chase view the camera
+  // tips down just enough that the vehicle's rear end sits no lower than this on screen, so the
+  // vehicle stands in the clear space above the driving controls at the screen's bottom corners.
+  // Its place (distance, height) stays as set; only the aim moves. 0: it looks at the vehicle.
+  float frameAbove = 0;
   // Set: the player's view choice applies to this camera (the driving views); unset, it always
   // chases (the finish camera).
   bool playerViews = false;
@@ -54,6 +59,7 @@ class FollowCamera : public engine::Component {
         .field("heightOffset", &FollowCamera::heightOffset)
         .field("rotationDamping", &FollowCamera::rotationDamping)
         .field("heightDamping", &FollowCamera::heightDamping)
+        .field("frameAbove", &FollowCamera::frameAbove)
         .field("playerViews", &FollowCamera::playerViews);
   }
 

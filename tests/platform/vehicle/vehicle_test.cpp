@@ -243,6 +243,44 @@ TEST_F(TownTest, TheFollowCameraRidesBehindTheBusAndLooksAtIt) {
   EXPECT_LT((cam.position() - bus.object().position()).length(), 30);
 }
 
+// The chase view's framing: with `frameAbove` the camera stays where its distance and height
+// put it and only tips down, so the foot of the vehicle's rear stands at that height of the
+// picture (above the driving controls at the bottom); where looking at the vehicle already
+// puts it higher, the aim is the plain one.
+TEST_F(TownTest, TheChaseViewFramesTheVehicleAboveTheControlsWithoutMovingTheCamera) {
+  VehicleController& bus = vehicleAt("Bus");
+  Object& cam = find("FollowCam");
+  auto& follow = *cam.getComponent<vehicle::FollowCamera>();
+  const float halfView = std::tan(27.5f / 57.2957795f);  // the fixture's lens: 55° high
+  // Where the foot of the bus's rear (its origin is on the road) shows: 0 at the picture's
+  // bottom, 1 at its top.
+  auto footOnScreen = [&] {
+    const Vec3 fwd = bus.forward();
+    const Vec3 rearFoot = bus.object().position() - fwd * vehicle::measureBody(bus.object()).rear;
+    const Vec3 d = cam.rotation().inverse().rotate(rearFoot - cam.position());
+    return 0.5f + 0.5f * (d.y / d.z) / halfView;
+  };
+  seconds(1);
+  const Vec3 plainAt = cam.position();
+  const engine::Quat plainAim = cam.rotation();
+  const float plainFoot = footOnScreen();
+  ASSERT_LT(plainFoot, 0.1f);  // the Part's values alone put the 12 m bus's rear at the bottom edge
+
+  struct Case {
+    float frameAbove;
+    float foot;  // where the rear's foot shows then
+  } cases[] = {{0.15f, 0.15f}, {0.3f, 0.3f}, {plainFoot / 2, plainFoot}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameAbove);
+    follow.frameAbove = c.frameAbove;
+    session->frame(kDt);
+    EXPECT_NEAR((cam.position() - plainAt).length(), 0, 1e-3);
+    EXPECT_NEAR(footOnScreen(), c.foot, 0.01);
+    const Vec3 look = cam.rotation().rotate({0, 0, 1}), plainLook = plainAim.rotate({0, 0, 1});
+    EXPECT_NEAR(look.x * plainLook.z - look.z * plainLook.x, 0, 1e-3);  // still straight along the bus
+  }
+}
+
 // The player's views: the C key (once per press) and the camera button step chase, high,
 // top-down, cab and back to chase; a camera not marked for the player's views keeps chasing;
 // a bump shakes the view and dies away.
@@ -626,7 +664,22 @@ TEST_F(TownTest, FingersOnTheHudDriveTheBusAndTheWheelSpringsBack) {
   EXPECT_EQ(bus.input().throttle, 1);
   EXPECT_EQ(bus.input().steer, 1);
   EXPECT_GT(bus.speed(), 3);
+  // The held buttons' faces are lit, the others show their own colours; let go, all do.
+  auto face = [&](const std::string& button) {
+    return find("Canvas/Hud/Buttons/" + button + "/Face").getComponent<engine::Image>()->color;
+  };
+  auto heldColor = [&](const std::string& button) {
+    return find("Canvas/Hud/Buttons/" + button).getComponent<vehicle::TouchControl>()->heldColor;
+  };
+  const engine::Colour ownLeft = face("Left");
+  EXPECT_EQ(face("Accelerate"), heldColor("Accelerate"));
+  EXPECT_EQ(face("Right"), heldColor("Right"));
+  EXPECT_NE(ownLeft, heldColor("Left"));
   touches.clear();
+  session->frame(kDt);
+  for (const char* button : {"Accelerate", "Right"}) EXPECT_NE(face(button), heldColor(button)) << button;
+  EXPECT_EQ(face("Right"), ownLeft);  // both steering buttons wear the same face
+  EXPECT_EQ(face("Left"), ownLeft);
 
   vehicle::setControllerMode(vehicle::ControllerMode::SteeringWheel);
   session->frame(kDt);
