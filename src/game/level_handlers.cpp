@@ -8,6 +8,7 @@
 #include "core/global_script.h"
 #include "game/game_play_manager.h"
 #include "game/hud_panels.h"
+#include "missions/game_levels_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/log.h"
@@ -39,8 +40,11 @@ void ModeLevelHandler::onFirstFrame() {
   levels[levelIndex]->setActive(true);
   PlayerPos = levels[levelIndex]->child(0).ref();
   Active_Player();
-  if (hint && !hintText.empty())
-    if (auto* h = hint->getComponent<StartHint>()) h->show(hintText);
+  // A level may say what it wants in its own words; otherwise the mode's line is said.
+  const LevelObjects* own = levels[levelIndex]->getComponent<LevelObjects>();
+  const std::string& line = own && !own->hint.empty() ? own->hint : hintText;
+  if (hint && !line.empty())
+    if (auto* h = hint->getComponent<StartHint>()) h->show(line);
 }
 
 void ModeLevelHandler::onFrame() {

@@ -11,6 +11,7 @@
 // dispatch table; a marker that a step serves more than once is switched off, disabled or
 // untagged by that step.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -190,8 +191,11 @@ class GameLevelsManager : public engine::Script {
 // or run it follows).
 class LevelObjects : public engine::Script {
  public:
+  // What this level wants, said at its start in place of the mode's own line (empty: the mode's).
+  std::string hint;
+
   void onActivate() override;
-  static void describe(engine::TypeBuilder<LevelObjects>&) {}
+  static void describe(engine::TypeBuilder<LevelObjects>& t) { t.field("hint", &LevelObjects::hint); }
 };
 
 }  // namespace stopline
