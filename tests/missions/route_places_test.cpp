@@ -2,8 +2,10 @@
 // somewhere of its own and stops in its own district of the town, at a shelter of that district,
 // and no two runs share a start, a pick-up or a delivery. A route copied from another and never
 // moved, or a stop left in a neighbour's street, fails here.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
