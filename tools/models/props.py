@@ -104,6 +104,38 @@ def shed(name, w, h, d, door="-z"):
 
 
 # ---------------------------------------------------------------- street furniture
+def crane():
+    """A harbour crane on the quay, its boom reaching out over the water at -z: four legs, a
+    cab and machinery house on a portal, a lattice-looking boom; steel frame, painted parts."""
+    m = Mesh("HarbourCrane", ["steel", "paint"])
+    for x in (-3.5, 3.5):
+        for z in (-2.5, 2.5):
+            m.box("paint", (x, 6, z), (0.7, 12, 0.7))
+    for z in (-2.5, 2.5):
+        m.box("paint", (0, 11.6, z), (7.7, 0.8, 0.7))
+    m.box("steel", (0, 13, 0), (8, 2.2, 6))              # the machinery house
+    m.box("paint", (0, 12.6, -3.6), (2.2, 1.8, 1.6))     # the cab
+    m.box("steel", (0, 14.6, -12), (1.4, 1.0, 30))       # the boom
+    m.box("steel", (0, 15.4, 6), (1.2, 0.8, 6))          # the back arm
+    m.box("paint", (0, 14.6, 8.4), (3, 2.4, 2))          # the counterweight
+    m.box("steel", (0, 18, 1.5), (0.5, 6, 0.5))          # the mast
+    m.box("steel", (0, 9, -24), (0.1, 11, 0.1))          # the hoist rope
+    m.box("paint", (0, 3.6, -24), (2.4, 0.5, 1.2))       # the spreader
+    return m
+
+
+def boat(name="FishingBoat"):
+    """A fishing boat moored with its bow at +z: a hull, a wheelhouse, a mast."""
+    m = Mesh(name, ["hull", "cabin", "trim"])
+    m.box("hull", (0, 0.5, -1), (3.2, 1.8, 8))
+    m.prism_x("hull", [(3, -0.4), (5.2, 1.4), (3, 1.4)], -1.6, 1.6)  # the bow
+    m.box("trim", (0, 1.45, -1), (3.3, 0.15, 8.1))
+    m.box("cabin", (0, 2.6, -2.8), (2.4, 2.2, 2.6))
+    m.box("trim", (0, 3.2, -1.48), (2.2, 0.8, 0.05))
+    m.box("trim", (0, 5, 0.8), (0.15, 6, 0.15))
+    return m
+
+
 def street_lamp():
     """A street lamp, few faces: the town has dozens of them (its arm reaches +z)."""
     m = Mesh("StreetLamp", ["steel", "lamp"])
@@ -391,6 +423,15 @@ def files():
         building("Supermarket", 64, 10, 18, door="+z", shopfront=True, window_w=2.0, spacing=6.0),
         building("House", 10, 6, 12, style="pitched", door="-x", spacing=3.2),
         shed("Depot", 70, 10, 12, door="-z"),
+        # The districts the bus routes run through: the old town's terraces and church, the
+        # garden suburb's villas, uptown's towers, the harbour's cranes, boats and fish market.
+        building("Terrace", 30, 9, 10, style="pitched", door="-z", spacing=3.0),
+        building("Church", 12, 11, 22, style="pitched", door="-x", window_w=1.2, spacing=4.5),
+        building("Villa", 10, 5, 9, style="pitched", door="-z", spacing=3.4),
+        building("Tower", 18, 45, 18, door="-z", window_w=2.6, spacing=2.9),
+        building("SlimTower", 12, 33, 12, door="-z", window_w=2.0, spacing=2.6),
+        shed("FishMarket", 26, 6, 10, door="+z"),
+        crane(), boat(),
         shed("Warehouse", 36, 12, 24, door="+z"),
         street_lamp(), traffic_light(), bench(), bin_(), road_sign(),
         tree("TreeRound"), tree("TreeConifer", conifer=True), shelter(), crossing_marks(), fountain(),
