@@ -365,9 +365,12 @@ std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
 
 QualitySettings settingsFor(Quality quality) {
   switch (quality) {
-    case Quality::Low: return {false, 1024, 32};
-    case Quality::Normal: return {true, 1024, 32};
-    case Quality::High: return {true, 2048, 50};
+    // The 3D view's pixels are most of a frame's cost with a software renderer: below high it
+    // is drawn at two thirds (low: half) of the screen's width and height and scaled up under
+    // the UI, which stays sharp.
+    case Quality::Low: return {false, 1024, 32, 0.5f};
+    case Quality::Normal: return {true, 1024, 32, 2.0f / 3.0f};
+    case Quality::High: return {true, 2048, 50, 1.0f};
   }
   return {};
 }

@@ -66,8 +66,10 @@ struct GpuBuffers {
   GLuint vao = 0, vbo = 0, ebo = 0;
 };
 
-// How much the view draws, for machines that cannot afford it all: Low draws no shadows,
-// Normal (the default) a 1024² shadow map 64 m across round the camera, High a 2048² one 100 m across.
+// How much the view draws, for machines that cannot afford it all: Low draws no shadows and the
+// 3D view at half the screen's width and height; Normal (the default) a 1024² shadow map 64 m
+// across round the camera and the 3D view at two thirds of each side; High a 2048² shadow map
+// 100 m across and the 3D view at the screen's full size. The UI is always drawn at full size.
 enum class Quality { Low, Normal, High };
 struct QualitySettings {
   bool shadows = true;
