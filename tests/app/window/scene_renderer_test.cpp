@@ -203,6 +203,7 @@ TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
 }
 
 TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLow) {
+  // (Below high the 3D view is drawn smaller and scaled up: the shadows survive it.)
   // A tower on the ground seen from above; its shadow falls away from the sun.
   box({0, 2, 0}, {1, 4, 1});
   engine::Camera& cam = camera("Eye", {0, 22, -14}, {55, 0, 0});
@@ -215,8 +216,8 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
 
   struct Level {
     window::Quality quality;
-    bool shadows;
-  } qualities[] = {{window::Quality::Normal, true}, {window::Quality::High, true}, {window::Quality::Low, false}};
+    bool shadows, scaled;  // the 3D view drawn smaller and scaled up
+  } qualities[] = {{window::Quality::Normal, true, true}, {window::Quality::High, true, false}, {window::Quality::Low, false, true}};
   for (const auto& q : qualities) {
     SCOPED_TRACE(static_cast<int>(q.quality));
     SceneRenderer renderer(q.quality);
@@ -224,6 +225,7 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
     EXPECT_EQ(renderer.quality().shadows, q.shadows);
     const auto pixels = draw(renderer);
     EXPECT_EQ(renderer.lastFrame().shadowPass, q.shadows);
+    EXPECT_EQ(renderer.lastFrame().scaledUp, q.scaled);
     const Rgb shaded = at(pixels, sx, sy), sunny = at(pixels, lx, ly);
     const int s = shaded.r + shaded.g + shaded.b, l = sunny.r + sunny.g + sunny.b;
     if (q.shadows)
@@ -257,6 +259,7 @@ TEST_F(SceneRendererTest, AViewDrawnSmallerFillsTheScreenAsTheFullSizedOneDoes) 
   box({-2, 1, 0}, {2, 2, 2});
   camera("Eye", {0, 3, -10}, {8, 0, 0});
   QualitySettings full = settingsFor(Quality::Low), half = full;
+  full.renderScale = 1;
   half.renderScale = 0.5f;
   SceneRenderer fullRenderer(full), halfRenderer(half);
   ASSERT_TRUE(fullRenderer.ready() && halfRenderer.ready());
