@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,15 @@
 #include "app/window/meshes.h"
 
 namespace stopline::window {
+
+bool drawingOff(std::string_view pass) {
+  static const std::string off = [] {
+    const char* v = std::getenv("STOPLINE_DRAW_OFF");
+    return "," + std::string(v ? v : "") + ",";
+  }();
+  return off.find("," + std::string(pass) + ",") != std::string::npos;
+}
+
 namespace {
 
 using engine::Colour;
@@ -341,6 +351,12 @@ Mat4 viewMatrix(const engine::Object& object) {
   return flip * inverseRotation * Mat4::translation(object.position() * -1.0f);
 }
 
+ScreenSize sceneSize(float renderScale, int width, int height) {
+  const float scale = std::clamp(renderScale, 0.25f, 1.0f);
+  return {std::clamp(static_cast<int>(std::lround(static_cast<float>(width) * scale)), 1, std::max(width, 1)),
+          std::clamp(static_cast<int>(std::lround(static_cast<float>(height) * scale)), 1, std::max(height, 1))};
+}
+
 std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
   std::vector<MeshDraw> out;
   for (const engine::Object* root : engine.roots()) collectFrom(*root, Mat4::identity(), out);
@@ -349,9 +365,12 @@ std::vector<MeshDraw> collectMeshes(const engine::Engine& engine) {
 
 QualitySettings settingsFor(Quality quality) {
   switch (quality) {
-    case Quality::Low: return {false, 1024, 32};
-    case Quality::Normal: return {true, 1024, 32};
-    case Quality::High: return {true, 2048, 50};
+    // The 3D view's pixels are most of a frame's cost with a software renderer: below high it
+    // is drawn at two thirds (low: half) of the screen's width and height and scaled up under
+    // the UI, which stays sharp.
+    case Quality::Low: return {false, 1024, 32, 0.5f};
+    case Quality::Normal: return {true, 1024, 32, 2.0f / 3.0f};
+    case Quality::High: return {true, 2048, 50, 1.0f};
   }
   return {};
 }
@@ -364,7 +383,13 @@ bool parseQuality(std::string_view text, Quality& quality) {
   return true;
 }
 
-SceneRenderer::SceneRenderer(Quality quality) : quality_(settingsFor(quality)) {
+SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsFor(quality)) {}
+
+SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(settings) {
+  if (drawingOff("shadows")) quality_.shadows = false;
+  // For measuring: the render scale of the quality overridden.
+  if (const char* scale = std::getenv("STOPLINE_RENDER_SCALE"))
+    quality_.renderScale = std::clamp(std::strtof(scale, nullptr), 0.25f, 1.0f);
   skyProgram_ = buildProgram("sky", shaderSource("", kSkyVertex).c_str(), shaderSource("", kSkyFragment).c_str());
   sunProgram_ = buildProgram("sun", shaderSource("", kSunVertex).c_str(), shaderSource("", kSunFragment).c_str());
   auto shape = [](const SimpleMesh& m) {
@@ -475,7 +500,7 @@ bool SceneRenderer::ready() const {
 
 SceneRenderer::Shading SceneRenderer::shadingOf(const engine::Material* material, GlTextures& textures, GLuint& texture) {
   texture = 0;
-  if (material)
+  if (material && !drawingOff("textures"))
     if (const engine::Texture* t = material->mainTexture.get()) texture = textures.textureFor(*t);
   if (!texture) return Shading::Plain;
   return material->worldTile > 0 ? Shading::WorldTexture : Shading::UvTexture;
@@ -674,6 +699,9 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &g->ebo);
   }
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (sceneFramebuffer_) glDeleteFramebuffers(1, &sceneFramebuffer_);
+  if (sceneColour_) glDeleteRenderbuffers(1, &sceneColour_);
+  if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
@@ -703,7 +731,7 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
     const auto meshes = collectMeshes(engine);
     for (const engine::Camera* camera : cameras) {
       engine::Texture* target = camera->targetTexture.get();
-      if (!target) continue;
+      if (!target || drawingOff("targets")) continue;
       // A map or a mirror on the HUD is redrawn every other frame: at half the frame rate it
       // still follows the vehicle smoothly, for much less of the frame.
       GlTextures::Target& t = textures.targetFor(*target);
@@ -712,6 +740,7 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       drawCamera(*camera, meshes, t.width, t.height, false, textures);
       t.drawn = true;
     }
+    if (drawingOff("screen")) onScreen = nullptr;
     if (onScreen) {
       // The shadow map is redrawn every other frame (and whenever the screen's camera changes):
       // shadows lie still in the world, and a moving vehicle's lags a thirtieth of a second.
@@ -722,8 +751,21 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       } else if (quality_.shadows) {
         stats_.shadowReused = true;
       }
-      glBindFramebuffer(GL_FRAMEBUFFER, screen);
-      drawCamera(*onScreen, meshes, width, height, true, textures);
+      const ScreenSize scene = sceneSize(quality_.renderScale, width, height);
+      if ((scene.width < width || scene.height < height) && sceneTarget(scene.width, scene.height)) {
+        // Drawn smaller, then scaled up onto the screen, filtered; the UI is drawn over it at
+        // the screen's own size.
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+        drawCamera(*onScreen, meshes, scene.width, scene.height, true, textures);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        stats_.scaledUp = true;
+      } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, screen);
+        drawCamera(*onScreen, meshes, width, height, true, textures);
+      }
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, screen);
@@ -742,6 +784,33 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
+}
+
+bool SceneRenderer::sceneTarget(int width, int height) {
+  if (sceneFramebuffer_ && width == sceneWidth_ && height == sceneHeight_) return true;
+  if (!sceneFramebuffer_) {
+    glGenFramebuffers(1, &sceneFramebuffer_);
+    glGenRenderbuffers(1, &sceneColour_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    std::fprintf(stderr, "./play: the 3D view cannot be drawn at its render scale; drawing it at the screen's size\n");
+    quality_.renderScale = 1;
+    return false;
+  }
+  sceneWidth_ = width;
+  sceneHeight_ = height;
+  return true;
 }
 
 void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vector<MeshDraw>& meshes) {
@@ -795,6 +864,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
   auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f || b.lo.y > 0.3f; };
   const Mat4 identity = Mat4::identity();
   for (const MeshDraw& draw : meshes) {
+    if (drawingOff("shadowpass")) break;
     if (draw.scenery) {
       glUniformMatrix4fv(model, 1, GL_FALSE, identity.data());
       for (const Batch::Group& g : batch(*draw.scenery).groups) {
@@ -870,7 +940,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   // a software renderer their shading is a good part of a frame, so the depth test skips every
   // pixel a mesh already holds); then the see-through parts, blended, over all of it.
   glDisable(GL_BLEND);
-  drawMeshes(meshes, textures, false, shadowed, frustum, eye);
+  if (!drawingOff("opaque")) drawMeshes(meshes, textures, false, shadowed, frustum, eye);
   if (toScreen) {
     const GLuint ground = groundPrograms_[shadowed ? 1 : 0];
     glUseProgram(ground);
@@ -886,7 +956,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
       uniformMat4(ground, "uShadowMatrix", shadowMatrix_);
       glUniform1i(glGetUniformLocation(ground, "uShadowMap"), 1);
     }
-    if (eye.y > kGroundY) {
+    if (eye.y > kGroundY && !drawingOff("ground")) {
       glBindVertexArray(groundRings_.vao);
       glDrawElements(GL_TRIANGLES, groundRings_.count, GL_UNSIGNED_INT, nullptr);
     }
@@ -899,7 +969,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
     uniform3(skyProgram_, "uSun", sun);
     uniform3(skyProgram_, "uSunColour", sunColour);
     glBindVertexArray(skyDome_.vao);
-    glDrawElements(GL_TRIANGLES, skyDome_.count, GL_UNSIGNED_INT, nullptr);
+    if (!drawingOff("sky")) glDrawElements(GL_TRIANGLES, skyDome_.count, GL_UNSIGNED_INT, nullptr);
     // The sun's disc over the sky, behind everything else.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -910,12 +980,12 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
     uniform3(sunProgram_, "uSun", sun);
     uniform3(sunProgram_, "uSunColour", {1.0f, 0.97f, 0.88f});
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (!drawingOff("sky")) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDepthMask(GL_TRUE);
   }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  drawMeshes(meshes, textures, true, shadowed, frustum, eye);
+  if (!drawingOff("seethrough")) drawMeshes(meshes, textures, true, shadowed, frustum, eye);
   glBindTexture(GL_TEXTURE_2D, 0);
   if (shadowed) {
     glActiveTexture(GL_TEXTURE1);

@@ -30,6 +30,18 @@
 
 namespace stopline::window {
 
+// A pass left out, for measuring what it costs: STOPLINE_DRAW_OFF names them, separated by
+// commas (opaque, seethrough, ground, sky, shadows, shadowpass, textures, targets, screen; ui in
+// the window).
+bool drawingOff(std::string_view pass);
+
+// The size the 3D view is drawn at for a screen of width × height at a render scale (0.25 to
+// 1 of each side, at least a pixel); it is then scaled up to fill the screen.
+struct ScreenSize {
+  int width = 0, height = 0;
+};
+ScreenSize sceneSize(float renderScale, int width, int height);
+
 // Active, enabled cameras in drawing order: render-target cameras, then screen cameras, each
 // by increasing depth (hierarchy order between equal depths).
 std::vector<engine::Camera*> camerasInDrawOrder(const engine::Engine& engine);
@@ -54,13 +66,16 @@ struct GpuBuffers {
   GLuint vao = 0, vbo = 0, ebo = 0;
 };
 
-// How much the view draws, for machines that cannot afford it all: Low draws no shadows,
-// Normal (the default) a 1024² shadow map 64 m across round the camera, High a 2048² one 100 m across.
+// How much the view draws, for machines that cannot afford it all: Low draws no shadows and the
+// 3D view at half the screen's width and height; Normal (the default) a 1024² shadow map 64 m
+// across round the camera and the 3D view at two thirds of each side; High a 2048² shadow map
+// 100 m across and the 3D view at the screen's full size. The UI is always drawn at full size.
 enum class Quality { Low, Normal, High };
 struct QualitySettings {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowReach = 32;  // metres from the shadow map's centre to its edge
+  float renderScale = 1;   // the 3D view's size, as a share of the screen's width and height
 };
 QualitySettings settingsFor(Quality quality);
 // "low", "normal", "high"; false for anything else.
@@ -73,11 +88,13 @@ struct FrameStats {
   int culled = 0;           // meshes and scenery chunks left out as outside the view
   bool shadowPass = false;  // the shadow map was drawn
   bool shadowReused = false;  // the last frame's shadow map was shown again
+  bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
 };
 
 class SceneRenderer {
  public:
   explicit SceneRenderer(Quality quality = Quality::Normal);
+  explicit SceneRenderer(const QualitySettings& settings);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -165,6 +182,10 @@ class SceneRenderer {
   GLuint depthProgram_ = 0;
   GLuint emptyVao_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+  // The screen camera's picture at the render scale, before it is scaled up onto the screen.
+  GLuint sceneFramebuffer_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  bool sceneTarget(int width, int height);
   Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
   Frustum shadowFrustum_{};  // the box the shadow map covers
   unsigned long frame_ = 0;

@@ -442,7 +442,7 @@ class WindowGame {
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!drawingOff("ui")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
 
   // What the player must know about their saved progress (a damaged store restored, a
@@ -684,12 +684,27 @@ class GalleryScreen : public app::ScenarioScreen {
   WindowGame game_;
 };
 
+// STOPLINE_GALLERY_ONLY (comma-separated parts of file names) plays only the gallery files
+// that hold one of them, to measure a few views again.
+bool galleryPicks(const std::string& stem) {
+  const char* only = std::getenv("STOPLINE_GALLERY_ONLY");
+  if (!only || !*only) return true;
+  std::string list = only;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start && stem.find(list.substr(start, end - start)) != std::string::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // The gallery's scenarios: scripts/gallery/*.yaml beside the game's assets, in name order.
 std::vector<fs::path> galleryScenarios() {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(STOPLINE_ASSETS_DIR).parent_path() / "scripts" / "gallery", ec))
-    if (entry.path().extension() == ".yaml") files.push_back(entry.path());
+    if (entry.path().extension() == ".yaml" && galleryPicks(entry.path().stem().string())) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -203,6 +203,7 @@ TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
 }
 
 TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLow) {
+  // (Below high the 3D view is drawn smaller and scaled up: the shadows survive it.)
   // A tower on the ground seen from above; its shadow falls away from the sun.
   box({0, 2, 0}, {1, 4, 1});
   engine::Camera& cam = camera("Eye", {0, 22, -14}, {55, 0, 0});
@@ -215,8 +216,8 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
 
   struct Level {
     window::Quality quality;
-    bool shadows;
-  } qualities[] = {{window::Quality::Normal, true}, {window::Quality::High, true}, {window::Quality::Low, false}};
+    bool shadows, scaled;  // the 3D view drawn smaller and scaled up
+  } qualities[] = {{window::Quality::Normal, true, true}, {window::Quality::High, true, false}, {window::Quality::Low, false, true}};
   for (const auto& q : qualities) {
     SCOPED_TRACE(static_cast<int>(q.quality));
     SceneRenderer renderer(q.quality);
@@ -224,12 +225,61 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
     EXPECT_EQ(renderer.quality().shadows, q.shadows);
     const auto pixels = draw(renderer);
     EXPECT_EQ(renderer.lastFrame().shadowPass, q.shadows);
+    EXPECT_EQ(renderer.lastFrame().scaledUp, q.scaled);
     const Rgb shaded = at(pixels, sx, sy), sunny = at(pixels, lx, ly);
     const int s = shaded.r + shaded.g + shaded.b, l = sunny.r + sunny.g + sunny.b;
     if (q.shadows)
       EXPECT_LT(s * 10, l * 7) << "no shadow: " << s << " against " << l << " in the sun";
     else
       EXPECT_NEAR(s, l, l / 20 + 3) << "a shadow without shadows";
+  }
+}
+
+TEST(SceneSize, TheViewIsDrawnAtItsShareOfEachSideAndNeverEmpty) {
+  struct Case {
+    float scale;
+    int width, height, expectedWidth, expectedHeight;
+  } cases[] = {
+      {1.0f, 1280, 720, 1280, 720}, {0.75f, 1280, 720, 960, 540}, {0.5f, 1281, 721, 641, 361},
+      {0.05f, 1280, 720, 320, 180},  // no smaller than a quarter of each side
+      {3.0f, 1280, 720, 1280, 720},  // never larger than the screen
+      {0.25f, 2, 1, 1, 1},           // at least a pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " of " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    const ScreenSize s = sceneSize(c.scale, c.width, c.height);
+    EXPECT_EQ(s.width, c.expectedWidth);
+    EXPECT_EQ(s.height, c.expectedHeight);
+  }
+}
+
+TEST_F(SceneRendererTest, AViewDrawnSmallerFillsTheScreenAsTheFullSizedOneDoes) {
+  // A box on the ground left of the middle, the horizon across the screen: drawn at half size
+  // and scaled up, every part of the screen shows what the full-sized view shows there.
+  box({-2, 1, 0}, {2, 2, 2});
+  camera("Eye", {0, 3, -10}, {8, 0, 0});
+  QualitySettings full = settingsFor(Quality::Low), half = full;
+  full.renderScale = 1;
+  half.renderScale = 0.5f;
+  SceneRenderer fullRenderer(full), halfRenderer(half);
+  ASSERT_TRUE(fullRenderer.ready() && halfRenderer.ready());
+  const auto expected = draw(fullRenderer);
+  EXPECT_FALSE(fullRenderer.lastFrame().scaledUp);
+  const auto scaled = draw(halfRenderer);
+  EXPECT_TRUE(halfRenderer.lastFrame().scaledUp);
+  EXPECT_EQ(halfRenderer.lastFrame().screenClears, 1);
+  int far = 0, samples = 0;
+  for (int y = 2; y < kHeight; y += 7)
+    for (int x = 2; x < kWidth; x += 7) {
+      const Rgb a = at(expected, x, y), b = at(scaled, x, y);
+      ++samples;
+      // Edges blur a little when scaled up; the corners and the rims must still be drawn.
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++far;
+    }
+  EXPECT_LT(far * 20, samples) << far << " of " << samples << " samples differ";
+  for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+    const Rgb a = at(expected, x, y), b = at(scaled, x, y);
+    EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40) << "corner " << x << ", " << y;
   }
 }
 
