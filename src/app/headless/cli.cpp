@@ -93,8 +93,8 @@ LaunchOptions parseCommandLine(int argc, const char* const* argv) {
       o.frameCost = static_cast<int>(n);
     } else if (name == "--quality") {
       o.quality = takeValue();
-      if (*o.quality != "low" && *o.quality != "normal" && *o.quality != "high")
-        throw UsageError(fmt::format("--quality is low, normal or high, not '{}'", *o.quality));
+      if (*o.quality != "low" && *o.quality != "normal" && *o.quality != "high" && *o.quality != "auto")
+        throw UsageError(fmt::format("--quality is low, normal, high or auto, not '{}'", *o.quality));
     } else if (name == "--gallery") {
       o.gallery = takeValue();
     } else {
@@ -144,8 +144,9 @@ Stopline, a 3D bus and taxi driving and parking game.
   --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
   --quality Q       how much the window draws: low (no shadows, the 3D view at half size),
-                    normal (the default: shadows, the 3D view at two thirds of the window's
-                    size, scaled up) or high (the 3D view at full size, sharper shadows further out)
+                    normal (shadows, the 3D view at two thirds of the window's size, scaled
+                    up), high (the 3D view at full size, sharper shadows further out) or auto
+                    (the default: low on a software renderer, normal on a graphics card)
   --gallery DIR     write screenshots of the main menu, the showrooms and every kind of level
                     (its start and its key moment) into DIR; with --frame-cost N, also each
                     view's drawing cost and its CPU use at 30 fps

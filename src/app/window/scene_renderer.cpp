@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/window/meshes.h"
+#include "platform/engine/log.h"
 
 namespace stopline::window {
 
@@ -371,6 +372,7 @@ QualitySettings settingsFor(Quality quality) {
     case Quality::Low: return {false, 1024, 32, 0.5f};
     case Quality::Normal: return {true, 1024, 32, 2.0f / 3.0f};
     case Quality::High: return {true, 2048, 50, 1.0f};
+    case Quality::Auto: break;  // resolved against the renderer first
   }
   return {};
 }
@@ -379,11 +381,29 @@ bool parseQuality(std::string_view text, Quality& quality) {
   if (text == "low") quality = Quality::Low;
   else if (text == "normal") quality = Quality::Normal;
   else if (text == "high") quality = Quality::High;
+  else if (text == "auto") quality = Quality::Auto;
   else return false;
   return true;
 }
 
-SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsFor(quality)) {}
+Quality resolveQuality(Quality chosen, std::string_view glRenderer) {
+  if (chosen != Quality::Auto) return chosen;
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+    if (glRenderer.find(software) != std::string_view::npos) return Quality::Low;
+  return Quality::Normal;
+}
+
+namespace {
+Quality qualityOnThisRenderer(Quality chosen) {
+  if (chosen != Quality::Auto) return chosen;
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const Quality q = resolveQuality(chosen, name ? name : "");
+  engine::log::infof("drawing at {} quality on {}", q == Quality::Low ? "low" : "normal", name ? name : "an unnamed renderer");
+  return q;
+}
+}  // namespace
+
+SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsFor(qualityOnThisRenderer(quality))) {}
 
 SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(settings) {
   if (drawingOff("shadows")) quality_.shadows = false;

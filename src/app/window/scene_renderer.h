@@ -70,7 +70,9 @@ struct GpuBuffers {
 // 3D view at half the screen's width and height; Normal (the default) a 1024² shadow map 64 m
 // across round the camera and the 3D view at two thirds of each side; High a 2048² shadow map
 // 100 m across and the 3D view at the screen's full size. The UI is always drawn at full size.
-enum class Quality { Low, Normal, High };
+// Auto (the default) is Low on a software renderer, which cannot hold 30 frames a second with
+// shadows, and Normal on a graphics card.
+enum class Quality { Low, Normal, High, Auto };
 struct QualitySettings {
   bool shadows = true;
   int shadowMapSize = 1024;
@@ -78,8 +80,12 @@ struct QualitySettings {
   float renderScale = 1;   // the 3D view's size, as a share of the screen's width and height
 };
 QualitySettings settingsFor(Quality quality);
-// "low", "normal", "high"; false for anything else.
+// "low", "normal", "high", "auto"; false for anything else.
 bool parseQuality(std::string_view text, Quality& quality);
+// The quality drawn for a chosen one on the GL renderer of that name (GL_RENDERER): Auto becomes
+// Low on a software rasteriser (Mesa's llvmpipe, softpipe or swrast; SwiftShader in a browser
+// without a graphics card) and Normal otherwise; the others stay as chosen.
+Quality resolveQuality(Quality chosen, std::string_view glRenderer);
 
 // What the last frame did, for tests and measures.
 struct FrameStats {
@@ -93,7 +99,7 @@ struct FrameStats {
 
 class SceneRenderer {
  public:
-  explicit SceneRenderer(Quality quality = Quality::Normal);
+  explicit SceneRenderer(Quality quality = Quality::Normal);  // Auto: by the context's renderer
   explicit SceneRenderer(const QualitySettings& settings);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;

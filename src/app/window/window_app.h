@@ -42,7 +42,7 @@ struct WindowOptions {
   std::optional<std::filesystem::path> logFile;     // the game's log into this file
   std::optional<int> frameCost;                     // draw the view at `at` this many times, print the cost
   std::optional<std::filesystem::path> gallery;     // the gallery's screenshots into this folder
-  Quality quality = Quality::Normal;                 // how much the 3D view draws
+  Quality quality = Quality::Auto;                   // how much the 3D view draws
 };
 
 // Exit codes: 0 the player quit (or the screenshot is written, or the scenario passed); 1 the

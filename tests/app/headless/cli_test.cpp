@@ -68,7 +68,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnow) {
       {{"--frame-cost", "30"}, "--screenshot and --frame-cost need --at SECONDS"},
       {{"--frame-cost", "2.5", "--at", "1"}, "--frame-cost needs a whole number of frames"},
       {{"--at", "3"}, "--at goes with --screenshot or --frame-cost"},
-      {{"--quality", "ultra"}, "--quality is low, normal or high, not 'ultra'"},
+      {{"--quality", "ultra"}, "--quality is low, normal, high or auto, not 'ultra'"},
       {{"--gallery", "shots", "--at", "3"}, "--gallery takes its views from its own scenarios"},
       {{"--gallery", "shots", "--scenario", "a.yaml"}, "--gallery takes its views from its own scenarios"},
   };

@@ -253,6 +253,30 @@ TEST(SceneSize, TheViewIsDrawnAtItsShareOfEachSideAndNeverEmpty) {
   }
 }
 
+TEST(Quality, AutoIsLowOnASoftwareRendererAndNormalOnAGraphicsCardAndAChosenOneStays) {
+  struct Case {
+    Quality chosen;
+    const char* renderer;
+    Quality drawn;
+  } cases[] = {
+      {Quality::Auto, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low},
+      {Quality::Auto, "softpipe", Quality::Low},
+      {Quality::Auto, "Mesa swrast", Quality::Low},
+      {Quality::Auto, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", Quality::Low},
+      {Quality::Auto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", Quality::Normal},
+      {Quality::Auto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Normal},
+      {Quality::Auto, "", Quality::Normal},
+      {Quality::High, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::High},
+      {Quality::Normal, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Normal},
+      {Quality::Low, "NVIDIA GeForce RTX 3060/PCIe/SSE2", Quality::Low},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolveQuality(c.chosen, c.renderer), c.drawn) << c.renderer;
+  Quality parsed = Quality::Normal;
+  EXPECT_TRUE(parseQuality("auto", parsed));
+  EXPECT_EQ(parsed, Quality::Auto);
+  EXPECT_FALSE(parseQuality("Auto", parsed));
+}
+
 TEST_F(SceneRendererTest, AViewDrawnSmallerFillsTheScreenAsTheFullSizedOneDoes) {
   // A box on the ground left of the middle, the horizon across the screen: drawn at half size
   // and scaled up, every part of the screen shows what the full-sized view shows there.
