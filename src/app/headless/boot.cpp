@@ -69,6 +69,10 @@ std::shared_ptr<void> installGameAssets(engine::Engine& engine) {
   }
 }
 
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch) {
+  return std::async(launch, [] { return std::make_shared<scene::GameAssets>(scene::readGameAssets()); }).share();
+}
+
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options) {
   engine.reset();
   GlobalScript::reset();
@@ -137,6 +141,14 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   if (o.scenes) {
     engine.setSceneList(*o.scenes);
     if (o.sceneSource) engine.setSceneSource(o.sceneSource);
+  } else if (o.gameAssets.valid()) {
+    try {
+      std::shared_ptr<scene::GameAssets> assets = o.gameAssets.get();
+      scene::addGameAssets(engine, *assets);
+      session->assets_ = std::move(assets);
+    } catch (const std::exception& e) {
+      throw BootError(e.what());
+    }
   } else {
     session->assets_ = installGameAssets(engine);
   }

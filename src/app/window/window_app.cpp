@@ -30,6 +30,7 @@
 #include "app/window/input.h"
 #include "app/window/png_file.h"
 #include "app/window/scene_renderer.h"
+#include "app/window/start_up.h"
 #include "app/window/ui_painter.h"
 #include "app/window/ui_scene.h"
 #include "imgui.h"
@@ -57,6 +58,7 @@ std::string lowerKeyName(SDL_Keycode key) {
 class Display {
  public:
   bool open(const WindowOptions& o) {
+    fonts.startLoading();  // while SDL opens the window
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // The display server the environment names, and no other: SDL would otherwise try Wayland
@@ -121,12 +123,11 @@ class Display {
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refreshRate = mode.refresh_rate;
 
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    ImGui::CreateContext(fonts.atlas());
     imgui_ = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    fonts.load();
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
 #ifdef __EMSCRIPTEN__
     ImGui_ImplOpenGL3_Init("#version 300 es");
@@ -770,6 +771,10 @@ int runWindow(const WindowOptions& options) {
 #else
   Display display;
 #endif
+  // The player's game reads its files while the window opens.
+  const bool booting = !options.gallery && !options.scenario;
+  app::BootOptions boot = bootOptionsFor(options);
+  if (booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch);
   if (!display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
@@ -779,7 +784,7 @@ int runWindow(const WindowOptions& options) {
   if (options.scenario) return runWindowScenario(options, display);
   std::unique_ptr<app::GameSession> session;
   try {
-    session = app::bootGame(engine::engine(), bootOptionsFor(options));
+    session = app::bootGame(engine::engine(), std::move(boot));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
     return kExitCannotStart;

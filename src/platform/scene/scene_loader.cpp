@@ -172,7 +172,7 @@ std::filesystem::path defaultAssetsDir() {
   return dir;
 }
 
-GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
+GameAssets readGameAssets(const std::filesystem::path& assetsDir) {
   GameAssets game;
   game.library = std::make_shared<AssetLibrary>();
   auto files = yamlFilesIn(assetsDir / "resources");
@@ -181,9 +181,18 @@ GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& a
   game.library->loadFiles(files);
   game.scenes = readSceneList(assetsDir / "scenes" / "scenes.yaml");
   game.loader = std::make_shared<SceneLoader>(game.library);
-  game.library->addTo(engine);
-  engine.setSceneList(game.scenes);
-  engine.setSceneSource(game.loader);
+  return game;
+}
+
+void addGameAssets(engine::Engine& engine, const GameAssets& assets) {
+  assets.library->addTo(engine);
+  engine.setSceneList(assets.scenes);
+  engine.setSceneSource(assets.loader);
+}
+
+GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
+  GameAssets game = readGameAssets(assetsDir);
+  addGameAssets(engine, game);
   return game;
 }
 

@@ -68,5 +68,9 @@ std::filesystem::path installedAssetsDir(const std::filesystem::path& executable
 // the resources to the engine, and sets the engine's scene list (`assetsDir`/scenes/scenes.yaml)
 // and scene source. Then `engine.loadFirstScene()` starts the game. Throws SceneError.
 GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir = defaultAssetsDir());
+// The same in two halves: reading the files (any thread, no engine needed: the window reads
+// them while it opens), then putting what was read into the engine (its thread).
+GameAssets readGameAssets(const std::filesystem::path& assetsDir = defaultAssetsDir());
+void addGameAssets(engine::Engine& engine, const GameAssets& assets);
 
 }  // namespace stopline::scene
