@@ -54,7 +54,9 @@ std::string lowerKeyName(SDL_Keycode key) {
   return name;
 }
 
-// SDL, the window and its GL context, ImGui; torn down in reverse.
+// SDL, the window and its GL context, ImGui; torn down in reverse. With the fonts and the
+// sounds every game played in it uses: the sounds are made from the start, while the window
+// opens.
 class Display {
  public:
   bool open(const WindowOptions& o) {
@@ -157,6 +159,7 @@ class Display {
   }
 
   Fonts fonts;
+  SoundBank sounds;
   bool vsync = false;
   int refreshRate = 60;
 
@@ -210,7 +213,7 @@ class WindowGame {
         presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
         overlay_(display.fonts),
         painter_(display.fonts, textures_),
-        bridge_(sounds_, mixer_) {
+        bridge_(display.sounds, mixer_) {
     display_.drawableSize(width_, height_);
     setScreenSize(session_, width_, height_);
     items_ = collectUi(session_.engine());
@@ -616,7 +619,6 @@ class WindowGame {
   AdPresenter presenter_;
   AdOverlay overlay_;
   UiPainter painter_;
-  SoundBank sounds_;
   Mixer mixer_;
   AudioBridge bridge_;
   TouchTracker touches_;
