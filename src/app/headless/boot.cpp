@@ -1,5 +1,6 @@
 #include "app/headless/boot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -69,6 +70,16 @@ std::shared_ptr<void> installGameAssets(engine::Engine& engine) {
   }
 }
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kBootLaunch = std::launch::deferred;  // the page's few workers are the game's own
+#else
+constexpr std::launch kBootLaunch = std::launch::async;
+#endif
+
+}  // namespace
+
 std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch) {
   return std::async(launch, [] { return std::make_shared<scene::GameAssets>(scene::readGameAssets()); }).share();
 }
@@ -78,6 +89,9 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   GlobalScript::reset();
   std::unique_ptr<GameSession> session(new GameSession(engine, std::move(options)));
   const BootOptions& o = session->options_;
+  // The game's own files are read while the store opens.
+  std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets = o.gameAssets;
+  if (!o.scenes && !gameAssets.valid()) gameAssets = readGameAssetsAside(kBootLaunch);
 
   try {
     if (o.prefs == BootOptions::Prefs::Temporary) {
@@ -141,16 +155,25 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   if (o.scenes) {
     engine.setSceneList(*o.scenes);
     if (o.sceneSource) engine.setSceneSource(o.sceneSource);
-  } else if (o.gameAssets.valid()) {
+  } else {
+    std::shared_ptr<scene::GameAssets> assets;
     try {
-      std::shared_ptr<scene::GameAssets> assets = o.gameAssets.get();
-      scene::addGameAssets(engine, *assets);
-      session->assets_ = std::move(assets);
+      assets = gameAssets.get();
     } catch (const std::exception& e) {
       throw BootError(e.what());
     }
-  } else {
-    session->assets_ = installGameAssets(engine);
+    scene::addGameAssets(engine, *assets);
+    if (o.readAhead && !o.startScene && o.firstScene >= 0 && o.firstScene < static_cast<int>(assets->scenes.size())) {
+      std::vector<std::filesystem::path> next;
+      for (int i = 0; i < static_cast<int>(assets->scenes.size()); ++i) {
+        const auto& file = assets->scenes[i].file;
+        if (i != o.firstScene && file != assets->scenes[o.firstScene].file &&
+            std::find(next.begin(), next.end(), file) == next.end())
+          next.push_back(file);
+      }
+      assets->loader->readAhead(next);
+    }
+    session->assets_ = std::move(assets);
   }
 
   int first = o.firstScene;

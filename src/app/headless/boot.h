@@ -63,6 +63,10 @@ struct BootOptions {
   // The game's assets, being read on another thread (readGameAssetsAside: the window reads them
   // while it opens); when not valid they are read at boot. Not with `scenes`.
   std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets;
+  // The game's scenes after the first are read on threads of their own from the start, so each
+  // is read by the time the game asks for it (a player's game, a run from the command line).
+  // Only with the game's own assets and its own first scene.
+  bool readAhead = false;
 };
 
 // A running game. Ending it tears the world down (engine reset) and removes the temporary

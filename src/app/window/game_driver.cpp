@@ -15,6 +15,7 @@ app::BootOptions bootOptionsFor(const WindowOptions& options) {
   boot.deterministic = measuring;
   boot.openLinks = !measuring;
   boot.startScene = options.scene;
+  boot.readAhead = true;
   return boot;
 }
 

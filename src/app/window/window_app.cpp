@@ -738,6 +738,7 @@ int runWindowScenario(const WindowOptions& options, Display& display) {
   run.prefsPath = options.prefsPath;
   run.startScene = options.scene;
   run.dt = options.dt;
+  run.readAhead = true;
   const double frameTime = options.dt.value_or(app::kDefaultFrameTime);
   run.screen = [&](app::GameSession& session) {
     return std::make_unique<WindowScreen>(options, display, session, frameTime);
