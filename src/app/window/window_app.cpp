@@ -55,12 +55,12 @@ std::string lowerKeyName(SDL_Keycode key) {
 }
 
 // SDL, the window and its GL context, ImGui; torn down in reverse. With the fonts and the
-// sounds every game played in it uses: the sounds are made from the start, while the window
-// opens.
+// sounds every game played in it uses, made while the window opens.
 class Display {
  public:
-  bool open(const WindowOptions& o) {
-    fonts.startLoading();  // while SDL opens the window
+  // SDL itself. The game's other threads start only after it: SDL's start may fork a helper
+  // (D-Bus), and a fork while another thread holds a lock can leave the child stuck.
+  bool start() {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // The display server the environment names, and no other: SDL would otherwise try Wayland
@@ -87,6 +87,13 @@ class Display {
                    display ? display : "", driver.c_str());
       return false;
     }
+    fonts.startLoading();
+    sounds.emplace();
+    return true;
+  }
+
+  // The window, its GL context and ImGui (after start).
+  bool open(const WindowOptions& o) {
 #ifdef __EMSCRIPTEN__
     // In the browser: WebGL 2, which is OpenGL ES 3.0.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -159,7 +166,7 @@ class Display {
   }
 
   Fonts fonts;
-  SoundBank sounds;
+  std::optional<SoundBank> sounds;  // from start()
   bool vsync = false;
   int refreshRate = 60;
 
@@ -213,7 +220,7 @@ class WindowGame {
         presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
         overlay_(display.fonts),
         painter_(display.fonts, textures_),
-        bridge_(display.sounds, mixer_) {
+        bridge_(*display.sounds, mixer_) {
     display_.drawableSize(width_, height_);
     setScreenSize(session_, width_, height_);
     items_ = collectUi(session_.engine());
@@ -777,8 +784,9 @@ int runWindow(const WindowOptions& options) {
   // The player's game reads its files while the window opens.
   const bool booting = !options.gallery && !options.scenario;
   app::BootOptions boot = bootOptionsFor(options);
-  if (booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch);
-  if (!display.open(options)) {
+  const bool started = display.start();
+  if (started && booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch);
+  if (!started || !display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
     return kExitCannotStart;
