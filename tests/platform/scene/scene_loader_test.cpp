@@ -443,6 +443,41 @@ TEST_F(SceneFiles, AFileReadAheadIsWhatItsParseGivesUnlessItChangedSince) {
   for (const auto& f : {stop, changed, broken}) std::filesystem::remove(f);
 }
 
+// Asset files are read as YAML several at a time: what they hold, and their mistakes, come out
+// as they would one file after another (mistakes in file order, then line order).
+TEST_F(SceneFiles, AssetFilesReadTogetherKeepTheirFileOrder) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "stopline_asset_batch";
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::trunc) << text;
+    return dir / name;
+  };
+  std::vector<std::filesystem::path> good, bad;
+  for (int i = 0; i < 6; ++i)
+    good.push_back(write("good" + std::to_string(i) + ".yaml",
+                         "resources:\n  - Material: {name: paint" + std::to_string(i) + ", color: [1, 0, 0]}\n"));
+  scene::AssetLibrary library;
+  library.loadFiles(good);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(library.find("paint" + std::to_string(i))) << i;
+
+  bad = {write("a.yaml", "resources: [\n"), write("b.yaml", "resources:\n  - Material: {color: [1, 0, 0]}\n"),
+         write("c.yaml", "templates:\n  - {name: x\n")};
+  std::string said;
+  try {
+    scene::AssetLibrary().loadFiles(bad);
+  } catch (const scene::SceneError& e) {
+    said = e.what();
+  }
+  const auto a = said.find((dir / "a.yaml").string()), b = said.find((dir / "b.yaml").string()),
+             c = said.find((dir / "c.yaml").string());
+  ASSERT_NE(a, std::string::npos) << said;
+  ASSERT_NE(b, std::string::npos) << said;
+  ASSERT_NE(c, std::string::npos) << said;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  std::filesystem::remove_all(dir);
+}
+
 // Records where the engine asks for each step of a load.
 class RecordingSource : public engine::SceneSource {
  public:
