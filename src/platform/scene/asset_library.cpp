@@ -8,6 +8,7 @@
 #include <thread>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -318,11 +319,14 @@ std::vector<ReadDocument> readDocuments(const std::vector<AssetLibrary::Source>&
   auto work = [&] {
     for (std::size_t s = next++; s < sources.size(); s = next++) readOne(s);
   };
-  {
-    std::vector<std::jthread> helpers;
+  std::vector<std::thread> helpers;
+  try {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-  }  // the helpers are joined here: their documents are complete
+  } catch (const std::system_error&) {
+    // no more threads to be had: the ones there are read the rest
+  }
+  work();
+  for (auto& h : helpers) h.join();  // their documents are complete
   return documents;
 }
 
