@@ -62,14 +62,6 @@ void GameSession::frame(double realDelta) {
     if (auto* services = engine_.service<appservices::AppServices>()) services->waitForChecks();
 }
 
-std::shared_ptr<void> installGameAssets(engine::Engine& engine) {
-  try {
-    return std::make_shared<scene::GameAssets>(scene::loadGameAssets(engine));
-  } catch (const std::exception& e) {
-    throw BootError(e.what());
-  }
-}
-
 namespace {
 
 #ifdef __EMSCRIPTEN__

@@ -112,10 +112,8 @@ class GameSession {
 // in its first scene. Throws BootError.
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
 
-// Puts the game's own assets into the engine: resources, the scene source and the scene list.
-// Returns what must stay alive while the game runs. Throws BootError when they cannot be read.
-std::shared_ptr<void> installGameAssets(engine::Engine& engine);
-// Starts reading the game's own assets on a thread of their own, for BootOptions::gameAssets.
+// Starts reading the game's own assets on a thread of their own, for BootOptions::gameAssets
+// (bootGame puts them into the engine: resources, the scene source and the scene list).
 std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch = std::launch::async);
 
 }  // namespace stopline::app
