@@ -1,5 +1,6 @@
 #include "app/headless/boot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -61,12 +62,18 @@ void GameSession::frame(double realDelta) {
     if (auto* services = engine_.service<appservices::AppServices>()) services->waitForChecks();
 }
 
-std::shared_ptr<void> installGameAssets(engine::Engine& engine) {
-  try {
-    return std::make_shared<scene::GameAssets>(scene::loadGameAssets(engine));
-  } catch (const std::exception& e) {
-    throw BootError(e.what());
-  }
+namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kBootLaunch = std::launch::deferred;  // the page's few workers are the game's own
+#else
+constexpr std::launch kBootLaunch = std::launch::async;
+#endif
+
+}  // namespace
+
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch) {
+  return std::async(launch, [] { return std::make_shared<scene::GameAssets>(scene::readGameAssets()); }).share();
 }
 
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options) {
@@ -74,6 +81,9 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   GlobalScript::reset();
   std::unique_ptr<GameSession> session(new GameSession(engine, std::move(options)));
   const BootOptions& o = session->options_;
+  // The game's own files are read while the store opens.
+  std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets = o.gameAssets;
+  if (!o.scenes && !gameAssets.valid()) gameAssets = readGameAssetsAside(kBootLaunch);
 
   try {
     if (o.prefs == BootOptions::Prefs::Temporary) {
@@ -138,7 +148,24 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
     engine.setSceneList(*o.scenes);
     if (o.sceneSource) engine.setSceneSource(o.sceneSource);
   } else {
-    session->assets_ = installGameAssets(engine);
+    std::shared_ptr<scene::GameAssets> assets;
+    try {
+      assets = gameAssets.get();
+    } catch (const std::exception& e) {
+      throw BootError(e.what());
+    }
+    scene::addGameAssets(engine, *assets);
+    if (o.readAhead && !o.startScene && o.firstScene >= 0 && o.firstScene < static_cast<int>(assets->scenes.size())) {
+      std::vector<std::filesystem::path> next;
+      for (int i = 0; i < static_cast<int>(assets->scenes.size()); ++i) {
+        const auto& file = assets->scenes[i].file;
+        if (i != o.firstScene && file != assets->scenes[o.firstScene].file &&
+            std::find(next.begin(), next.end(), file) == next.end())
+          next.push_back(file);
+      }
+      assets->loader->readAhead(next);
+    }
+    session->assets_ = std::move(assets);
   }
 
   int first = o.firstScene;

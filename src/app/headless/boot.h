@@ -5,6 +5,7 @@
 // fresh temporary store and a network driven by its frame time, the window with the player's
 // store and a network that runs in real time.
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,10 @@
 #include "platform/adsdk/ad_types.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/prefs.h"
+
+namespace stopline::scene {
+struct GameAssets;
+}
 
 namespace stopline::app {
 
@@ -55,6 +60,13 @@ struct BootOptions {
   // A scene file to start in instead of the first scene: added to the game's scene list under
   // its file name (without the extension), so the game's own scenes still load from it.
   std::optional<std::filesystem::path> startScene;
+  // The game's assets, being read on another thread (readGameAssetsAside: the window reads them
+  // while it opens); when not valid they are read at boot. Not with `scenes`.
+  std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets;
+  // The game's scenes after the first are read on threads of their own from the start, so each
+  // is read by the time the game asks for it (a player's game, a run from the command line).
+  // Only with the game's own assets and its own first scene.
+  bool readAhead = false;
 };
 
 // A running game. Ending it tears the world down (engine reset) and removes the temporary
@@ -100,8 +112,8 @@ class GameSession {
 // in its first scene. Throws BootError.
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
 
-// Puts the game's own assets into the engine: resources, the scene source and the scene list.
-// Returns what must stay alive while the game runs. Throws BootError when they cannot be read.
-std::shared_ptr<void> installGameAssets(engine::Engine& engine);
+// Starts reading the game's own assets on a thread of their own, for BootOptions::gameAssets
+// (bootGame puts them into the engine: resources, the scene source and the scene list).
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch = std::launch::async);
 
 }  // namespace stopline::app

@@ -198,6 +198,7 @@ int runHeadless(const LaunchOptions& options, std::ostream& err) {
   run.prefsPath = options.prefsPath;
   run.dt = options.dt;
   run.startScene = options.scene;
+  run.readAhead = true;
   if (options.verbose) run.onStep = [&err](const std::string& line) { err << line << "\n"; };
   const auto started = std::chrono::steady_clock::now();
   if (options.scene && !options.scenario) {

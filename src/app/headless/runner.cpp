@@ -856,6 +856,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   boot.scenes = options.scenes;
   boot.sceneSource = options.sceneSource;
   boot.startScene = options.startScene;
+  boot.readAhead = options.readAhead;
 
   double dt = options.dt ? *options.dt : scenario.dt ? *scenario.dt : kDefaultFrameTime;
   if (!(dt > 0)) return {kExitInvalid, fmt::format("{}: the frame time must be above 0 seconds", scenario.file)};

@@ -49,6 +49,8 @@ struct RunOptions {
   std::shared_ptr<engine::SceneSource> sceneSource;
   // --scene: the scene file to start in instead of the splash.
   std::optional<std::filesystem::path> startScene;
+  // The game's next scenes read ahead from the start (BootOptions::readAhead): the command line.
+  bool readAhead = false;
   // Told of each step as it starts ("step 3 (drive_to) at 12.4 s"): --verbose.
   std::function<void(const std::string&)> onStep;
   // The window: made once the game has booted, gone before it ends.

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "app/window/start_up.h"
 #include "platform/engine/audio.h"
 
 // ALSA's own error handler writes its complaints ("ALSA lib pcm.c:...: Unknown PCM default")
@@ -239,26 +240,35 @@ SoundClip synthesiseIndicator() {
 
 // ---- SoundBank -------------------------------------------------------------------------------
 
-SoundBank::SoundBank() {
-  for (SoundClip clip : {synthesiseMusicLoop(), synthesiseHorn(), synthesiseBrakeHiss(), synthesiseEngineHum(), synthesiseChime(),
-                         synthesiseHit(), synthesiseDoors(), synthesiseReverseBeeper(), synthesiseIndicator()}) {
-    std::string name = clip.name;
-    sounds_.emplace(name, std::make_shared<const SoundClip>(std::move(clip)));
-  }
-}
+SoundBank::SoundBank()
+    : sounds_(std::async(kStartUpLaunch, [] {
+        Sounds sounds;
+        for (SoundClip clip : {synthesiseMusicLoop(), synthesiseHorn(), synthesiseBrakeHiss(), synthesiseEngineHum(),
+                               synthesiseChime(), synthesiseHit(), synthesiseDoors(), synthesiseReverseBeeper(),
+                               synthesiseIndicator()}) {
+          std::string name = clip.name;
+          sounds.emplace(name, std::make_shared<const SoundClip>(std::move(clip)));
+        }
+        return sounds;
+      }).share()) {}
+
+SoundBank::~SoundBank() { sounds_.wait(); }  // the synthesis never outlives the bank
+
+const SoundBank::Sounds& SoundBank::all() const { return sounds_.get(); }
 
 std::shared_ptr<const SoundClip> SoundBank::forClip(std::string_view clipName) const {
+  const Sounds& sounds = all();
   const std::string n = lower(clipName);
   auto has = [&](std::string_view part) { return n.find(part) != std::string::npos; };
-  if (has("music") || has("bgm") || has("song") || has("theme")) return sounds_.at("music");
-  if (has("horn") || has("hooter")) return sounds_.at("horn");
-  if (has("brake") || has("skid") || has("tyre") || has("squeal")) return sounds_.at("brake");
-  if (has("engine") || has("motor")) return sounds_.at("engine");
-  if (has("hit") || has("crash") || has("bump") || has("thud")) return sounds_.at("hit");
-  if (has("door")) return sounds_.at("doors");
-  if (has("reverse") || has("beep")) return sounds_.at("beeper");
-  if (has("indicator") || has("blinker") || has("tick")) return sounds_.at("indicator");
-  return sounds_.at("chime");
+  if (has("music") || has("bgm") || has("song") || has("theme")) return sounds.at("music");
+  if (has("horn") || has("hooter")) return sounds.at("horn");
+  if (has("brake") || has("skid") || has("tyre") || has("squeal")) return sounds.at("brake");
+  if (has("engine") || has("motor")) return sounds.at("engine");
+  if (has("hit") || has("crash") || has("bump") || has("thud")) return sounds.at("hit");
+  if (has("door")) return sounds.at("doors");
+  if (has("reverse") || has("beep")) return sounds.at("beeper");
+  if (has("indicator") || has("blinker") || has("tick")) return sounds.at("indicator");
+  return sounds.at("chime");
 }
 
 // ---- Mixer -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // stop's "chime") plays a short chime, so no sound the game asks for is silently lost.
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,18 +44,23 @@ SoundClip synthesiseDoors();
 SoundClip synthesiseReverseBeeper();
 SoundClip synthesiseIndicator();
 
-// The synthesised sounds, made once.
+// The synthesised sounds, made once. They are made on a thread of their own from the bank's
+// start, while the window draws its first frames; the first sound asked for waits for them.
 class SoundBank {
  public:
+  using Sounds = std::map<std::string, std::shared_ptr<const SoundClip>>;
   SoundBank();
+  ~SoundBank();
+  SoundBank(const SoundBank&) = delete;
+  SoundBank& operator=(const SoundBank&) = delete;
   // The sound for an engine clip name (see above); never null.
   std::shared_ptr<const SoundClip> forClip(std::string_view clipName) const;
   // Every sound by its own name ("music", "horn", "brake", "engine", "chime", "hit", "doors",
   // "beeper", "indicator").
-  const std::map<std::string, std::shared_ptr<const SoundClip>>& all() const { return sounds_; }
+  const Sounds& all() const;
 
  private:
-  std::map<std::string, std::shared_ptr<const SoundClip>> sounds_;
+  std::shared_future<Sounds> sounds_;
 };
 
 // Voices over clips, mixed to interleaved float stereo. Thread-safe: the game's thread starts,

@@ -15,6 +15,8 @@ app::BootOptions bootOptionsFor(const WindowOptions& options) {
   boot.deterministic = measuring;
   boot.openLinks = !measuring;
   boot.startScene = options.scene;
+  // A measuring run draws its frame and exits: it never loads the scenes after its first.
+  boot.readAhead = !measuring;
   return boot;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/window/gl.h"
+#include "app/window/start_up.h"
 #include "imgui.h"
 
 namespace stopline::window {
@@ -84,22 +85,43 @@ const ImWchar kGlyphRanges[] = {
     0,
 };
 
-void Fonts::load(const char* path) {
-  ImGuiIO& io = ImGui::GetIO();
+Fonts::Fonts() = default;
+
+Fonts::~Fonts() {
+  if (building_.valid()) building_.wait();
+}
+
+void Fonts::startLoading(const char* path) {
+  if (building_.valid()) building_.wait();
   fonts_.clear();
-  if (std::filesystem::exists(path)) {
-    for (float size : {18.0f, 36.0f, 72.0f}) {
-      ImFontConfig config;
-      config.OversampleH = 2;
-      config.OversampleV = 1;
-      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, size, &config, kGlyphRanges))
-        fonts_.emplace_back(size, f);
+  atlas_ = std::make_unique<ImFontAtlas>();
+  const std::string file = path;
+  // Only this atlas is touched until atlas() hands it over: no ImGui context exists yet, and
+  // the game's thread reads the fonts only after waiting for the building.
+  building_ = std::async(kStartUpLaunch, [this, file] {
+    ImFontAtlas& fonts = *atlas_;
+    if (std::filesystem::exists(file)) {
+      for (float size : {18.0f, 36.0f, 72.0f}) {
+        ImFontConfig config;
+        config.OversampleH = 2;
+        config.OversampleV = 1;
+        if (ImFont* f = fonts.AddFontFromFileTTF(file.c_str(), size, &config, kGlyphRanges)) fonts_.emplace_back(size, f);
+      }
     }
-  }
-  if (fonts_.empty()) {
-    std::fprintf(stderr, "./play: cannot read the font %s; using the built-in one\n", path);
-    fonts_.emplace_back(13.0f, io.Fonts->AddFontDefault());
-  }
+    if (fonts_.empty()) {
+      std::fprintf(stderr, "./play: cannot read the font %s; using the built-in one\n", file.c_str());
+      fonts_.emplace_back(13.0f, fonts.AddFontDefault());
+    }
+    // The glyphs drawn, in the form the GL back-end uploads.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    fonts.GetTexDataAsRGBA32(&pixels, &width, &height);
+  });
+}
+
+ImFontAtlas* Fonts::atlas() {
+  if (building_.valid()) building_.get();
+  return atlas_.get();
 }
 
 ImFont* Fonts::forSize(float pixels) const {

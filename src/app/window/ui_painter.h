@@ -9,6 +9,8 @@
 // tints the Image or RawImage of its own object by its look: lighter under the mouse, darker
 // while pressed, greyed and half transparent when not interactable; a Button with no image of
 // its own gets a plain light face so it can be seen.
+#include <future>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,7 @@
 
 struct ImDrawList;
 struct ImFont;
+struct ImFontAtlas;
 
 namespace stopline::window {
 
@@ -26,15 +29,26 @@ namespace stopline::window {
 engine::Colour buttonTint(const engine::Colour& colour, UiPointer::Look look);
 
 // The fonts: DejaVu Sans at a few pixel sizes, the nearest larger one scaled to the size asked.
+// Their glyphs are drawn into an atlas once, at start, on a thread of their own (it takes a
+// while), so the window opens meanwhile; the ImGui context is made with the built atlas.
 class Fonts {
  public:
-  // Adds the fonts to the current ImGui context's atlas (before the backend builds it).
-  // Falls back to ImGui's built-in font when the file cannot be read.
-  void load(const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  Fonts();
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+  // Starts building the atlas from the font file. Falls back to ImGui's built-in font when the
+  // file cannot be read.
+  void startLoading(const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  // The built atlas (waits for it): what the ImGui context is created with. Null before
+  // startLoading.
+  ImFontAtlas* atlas();
   ImFont* forSize(float pixels) const;
 
  private:
-  std::vector<std::pair<float, ImFont*>> fonts_;
+  std::unique_ptr<ImFontAtlas> atlas_;
+  std::vector<std::pair<float, ImFont*>> fonts_;  // written by the building, read once it is done
+  std::future<void> building_;                     // joined before the atlas goes
 };
 
 // Writes text into a rect (top-left origin, pixels): wrapped at words to the rect's width,

@@ -30,6 +30,7 @@
 #include "app/window/input.h"
 #include "app/window/png_file.h"
 #include "app/window/scene_renderer.h"
+#include "app/window/start_up.h"
 #include "app/window/ui_painter.h"
 #include "app/window/ui_scene.h"
 #include "imgui.h"
@@ -53,10 +54,13 @@ std::string lowerKeyName(SDL_Keycode key) {
   return name;
 }
 
-// SDL, the window and its GL context, ImGui; torn down in reverse.
+// SDL, the window and its GL context, ImGui; torn down in reverse. With the fonts and the
+// sounds every game played in it uses, made while the window opens.
 class Display {
  public:
-  bool open(const WindowOptions& o) {
+  // SDL itself. The game's other threads start only after it: SDL's start may fork a helper
+  // (D-Bus), and a fork while another thread holds a lock can leave the child stuck.
+  bool start() {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // The display server the environment names, and no other: SDL would otherwise try Wayland
@@ -83,6 +87,13 @@ class Display {
                    display ? display : "", driver.c_str());
       return false;
     }
+    fonts.startLoading();
+    sounds.emplace();
+    return true;
+  }
+
+  // The window, its GL context and ImGui (after start).
+  bool open(const WindowOptions& o) {
 #ifdef __EMSCRIPTEN__
     // In the browser: WebGL 2, which is OpenGL ES 3.0.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -121,12 +132,11 @@ class Display {
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refreshRate = mode.refresh_rate;
 
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    ImGui::CreateContext(fonts.atlas());
     imgui_ = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    fonts.load();
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
 #ifdef __EMSCRIPTEN__
     ImGui_ImplOpenGL3_Init("#version 300 es");
@@ -156,6 +166,7 @@ class Display {
   }
 
   Fonts fonts;
+  std::optional<SoundBank> sounds;  // from start()
   bool vsync = false;
   int refreshRate = 60;
 
@@ -209,7 +220,7 @@ class WindowGame {
         presenter_(AdPresenter::Settings{5.0, options.closeAdsAfter}),
         overlay_(display.fonts),
         painter_(display.fonts, textures_),
-        bridge_(sounds_, mixer_) {
+        bridge_(*display.sounds, mixer_) {
     display_.drawableSize(width_, height_);
     setScreenSize(session_, width_, height_);
     items_ = collectUi(session_.engine());
@@ -615,7 +626,6 @@ class WindowGame {
   AdPresenter presenter_;
   AdOverlay overlay_;
   UiPainter painter_;
-  SoundBank sounds_;
   Mixer mixer_;
   AudioBridge bridge_;
   TouchTracker touches_;
@@ -750,6 +760,7 @@ int runWindowScenario(const WindowOptions& options, Display& display) {
   run.prefsPath = options.prefsPath;
   run.startScene = options.scene;
   run.dt = options.dt;
+  run.readAhead = true;
   const double frameTime = options.dt.value_or(app::kDefaultFrameTime);
   run.screen = [&](app::GameSession& session) {
     return std::make_unique<WindowScreen>(options, display, session, frameTime);
@@ -785,7 +796,12 @@ int runWindow(const WindowOptions& options) {
 #else
   Display display;
 #endif
-  if (!display.open(options)) {
+  // The player's game reads its files while the window opens.
+  const bool booting = !options.gallery && !options.scenario;
+  app::BootOptions boot = bootOptionsFor(options);
+  const bool started = display.start();
+  if (started && booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch);
+  if (!started || !display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
     return kExitCannotStart;
@@ -794,7 +810,7 @@ int runWindow(const WindowOptions& options) {
   if (options.scenario) return runWindowScenario(options, display);
   std::unique_ptr<app::GameSession> session;
   try {
-    session = app::bootGame(engine::engine(), bootOptionsFor(options));
+    session = app::bootGame(engine::engine(), std::move(boot));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "stopline: the game cannot start: %s\n", e.what());
     return kExitCannotStart;

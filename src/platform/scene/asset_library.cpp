@@ -1,9 +1,14 @@
 #include "platform/scene/asset_library.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -282,6 +287,49 @@ std::string readFile(const std::filesystem::path& file) {
   return text.str();
 }
 
+// A file's text as YAML, or where and why it is not.
+struct ReadDocument {
+  YAML::Node node;
+  int errorLine = 0;  // 1-based; 0: read
+  std::string error;
+  std::exception_ptr failure;  // anything else (out of memory): rethrown on the caller's thread
+};
+
+// The files' texts read as YAML, several at a time on their own threads (each document is
+// independent of the others); what they mean is checked afterwards in file order, so the
+// mistakes are listed in the same order whatever thread read a file.
+std::vector<ReadDocument> readDocuments(const std::vector<AssetLibrary::Source>& sources) {
+  std::vector<ReadDocument> documents(sources.size());
+  auto readOne = [&](std::size_t s) {
+    try {
+      documents[s].node = YAML::Load(sources[s].text);
+    } catch (const YAML::Exception& e) {
+      documents[s].errorLine = e.mark.line + 1;
+      documents[s].error = e.msg;
+    } catch (...) {
+      documents[s].failure = std::current_exception();
+    }
+  };
+#ifdef __EMSCRIPTEN__
+  const std::size_t threads = 1;  // the page's few workers are kept for the game's own
+#else
+  const std::size_t threads = std::min<std::size_t>({sources.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+#endif
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t s = next++; s < sources.size(); s = next++) readOne(s);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // no more threads to be had: the ones there are read the rest
+  }
+  work();
+  for (auto& h : helpers) h.join();  // their documents are complete
+  return documents;
+}
+
 }  // namespace
 
 void AssetLibrary::loadFiles(const std::vector<std::filesystem::path>& files) {
@@ -316,17 +364,16 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
     return true;
   };
 
-  std::vector<YAML::Node> documents(sources.size());
+  const std::vector<ReadDocument> documents = readDocuments(sources);
   for (std::size_t s = 0; s < sources.size(); ++s) {
     parsers.push_back(std::make_unique<TreeParser>(batch, sources[s].fileName, diag));
     TreeParser& p = *parsers.back();
-    try {
-      documents[s] = YAML::Load(sources[s].text);
-    } catch (const YAML::Exception& e) {
-      p.error(e.mark.line + 1, e.msg);
+    if (documents[s].failure) std::rethrow_exception(documents[s].failure);
+    if (documents[s].errorLine) {
+      p.error(documents[s].errorLine, documents[s].error);
       continue;
     }
-    const YAML::Node doc = documents[s];
+    const YAML::Node doc = documents[s].node;
     if (!doc.IsMap()) {
       p.error(doc, "an asset file is a map with 'resources:' and/or 'templates:'");
       continue;

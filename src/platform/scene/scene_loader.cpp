@@ -44,6 +44,31 @@ SceneLoader::SceneLoader(std::shared_ptr<const AssetLibrary> assets) : assets_(s
   if (!assets_) assets_ = std::make_shared<AssetLibrary>();
 }
 
+SceneLoader::~SceneLoader() {
+  std::vector<std::future<void>> ahead;
+  {
+    std::lock_guard lock(readMutex_);
+    ahead.swap(ahead_);
+  }
+  for (auto& a : ahead) a.wait();
+}
+
+void SceneLoader::readAhead(const std::vector<std::filesystem::path>& files) const {
+#ifdef __EMSCRIPTEN__
+  (void)files;  // the page's few workers are kept for the game's own threads
+#else
+  std::lock_guard lock(readMutex_);
+  for (const auto& file : files)
+    ahead_.push_back(std::async(std::launch::async, [this, file] {
+      try {
+        parseFile(file);
+      } catch (const std::exception&) {
+        // said when the file is parsed for a load
+      }
+    }));
+#endif
+}
+
 std::shared_ptr<const engine::ParsedScene> SceneLoader::parse(const engine::SceneEntry& entry) const {
   return parseFile(entry.file);
 }
@@ -51,14 +76,30 @@ std::shared_ptr<const engine::ParsedScene> SceneLoader::parse(const engine::Scen
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesystem::path& file) const {
   std::string text = readFile(file, "scene file");
   const std::string name = file.string();
+  std::shared_future<std::shared_ptr<const ParsedFileScene>> scene;
+  std::promise<std::shared_ptr<const ParsedFileScene>> reading;
+  bool mine = false;
   {
     std::lock_guard lock(readMutex_);
-    if (auto it = read_.find(name); it != read_.end() && it->second.text == text) return it->second.scene;
+    if (auto it = read_.find(name); it != read_.end() && it->second.text == text) {
+      scene = it->second.scene;  // read already, or being read on another thread
+    } else {
+      scene = reading.get_future().share();
+      read_[name] = {text, scene};
+      mine = true;
+    }
   }
-  auto scene = parseText(text, name);
-  std::lock_guard lock(readMutex_);
-  read_[name] = {std::move(text), scene};
-  return scene;
+  if (mine) {
+    try {
+      reading.set_value(parseText(text, name));
+    } catch (...) {
+      // Whoever waits for this reading hears of the mistake; it is not kept for the next one.
+      reading.set_exception(std::current_exception());
+      std::lock_guard lock(readMutex_);
+      if (auto it = read_.find(name); it != read_.end() && it->second.text == text) read_.erase(it);
+    }
+  }
+  return scene.get();
 }
 
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseText(std::string_view text, const std::string& fileName) const {
@@ -172,7 +213,7 @@ std::filesystem::path defaultAssetsDir() {
   return dir;
 }
 
-GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
+GameAssets readGameAssets(const std::filesystem::path& assetsDir) {
   GameAssets game;
   game.library = std::make_shared<AssetLibrary>();
   auto files = yamlFilesIn(assetsDir / "resources");
@@ -181,9 +222,18 @@ GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& a
   game.library->loadFiles(files);
   game.scenes = readSceneList(assetsDir / "scenes" / "scenes.yaml");
   game.loader = std::make_shared<SceneLoader>(game.library);
-  game.library->addTo(engine);
-  engine.setSceneList(game.scenes);
-  engine.setSceneSource(game.loader);
+  return game;
+}
+
+void addGameAssets(engine::Engine& engine, const GameAssets& assets) {
+  assets.library->addTo(engine);
+  engine.setSceneList(assets.scenes);
+  engine.setSceneSource(assets.loader);
+}
+
+GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir) {
+  GameAssets game = readGameAssets(assetsDir);
+  addGameAssets(engine, game);
   return game;
 }
 

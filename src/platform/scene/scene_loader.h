@@ -2,6 +2,7 @@
 // Scene files (docs/scene-format.md): the engine's scene source, and the start-up entry point
 // that loads the game's assets and scene list.
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ class ParsedFileScene : public engine::ParsedScene {
 class SceneLoader : public engine::SceneSource {
  public:
   explicit SceneLoader(std::shared_ptr<const AssetLibrary> assets);
+  ~SceneLoader() override;  // waits for the files being read ahead
+  SceneLoader(const SceneLoader&) = delete;
+  SceneLoader& operator=(const SceneLoader&) = delete;
 
   // Any thread: reads and checks the entry's file. Throws SceneError. A file read again with the
   // same text (the game scene loaded again for the next level) gives the scene read the last
@@ -33,6 +37,11 @@ class SceneLoader : public engine::SceneSource {
   std::shared_ptr<const engine::ParsedScene> parse(const engine::SceneEntry& entry) const override;
   std::shared_ptr<const ParsedFileScene> parseFile(const std::filesystem::path& file) const;
   std::shared_ptr<const ParsedFileScene> parseText(std::string_view text, const std::string& fileName) const;
+  // Starts reading these files, each on a thread of its own, so that the parse that asks for
+  // one later finds it read, or waits for the reading under way instead of reading it again
+  // (the game reads its next scenes while the splash plays). A file that cannot be read or
+  // has mistakes says so only when it is parsed for a load.
+  void readAhead(const std::vector<std::filesystem::path>& files) const;
   // Main thread: creates the scene's objects as roots of the current scene, not yet live.
   void instantiate(const engine::ParsedScene& scene, engine::Engine& engine) const override;
 
@@ -42,10 +51,11 @@ class SceneLoader : public engine::SceneSource {
   std::shared_ptr<const AssetLibrary> assets_;
   struct Read {
     std::string text;
-    std::shared_ptr<const ParsedFileScene> scene;
+    std::shared_future<std::shared_ptr<const ParsedFileScene>> scene;  // read, or being read
   };
   mutable std::mutex readMutex_;
   mutable std::map<std::string, Read> read_;  // by file, the last text read and what it gave
+  mutable std::vector<std::future<void>> ahead_;  // the readings ahead (under readMutex_)
 };
 
 // The scene list: `scenes:` entries {name, file}, files relative to the list's folder.
@@ -68,5 +78,9 @@ std::filesystem::path installedAssetsDir(const std::filesystem::path& executable
 // the resources to the engine, and sets the engine's scene list (`assetsDir`/scenes/scenes.yaml)
 // and scene source. Then `engine.loadFirstScene()` starts the game. Throws SceneError.
 GameAssets loadGameAssets(engine::Engine& engine, const std::filesystem::path& assetsDir = defaultAssetsDir());
+// The same in two halves: reading the files (any thread, no engine needed: the window reads
+// them while it opens), then putting what was read into the engine (its thread).
+GameAssets readGameAssets(const std::filesystem::path& assetsDir = defaultAssetsDir());
+void addGameAssets(engine::Engine& engine, const GameAssets& assets);
 
 }  // namespace stopline::scene

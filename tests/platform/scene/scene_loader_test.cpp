@@ -406,6 +406,78 @@ TEST_F(SceneFiles, AFileReadAgainUnchangedIsNotParsedAgainAndAChangedOneIs) {
   std::filesystem::remove(file);
 }
 
+// Files read ahead on their own threads: the parse that asks for one gets that reading (and
+// waits for it when it is still under way), a file changed since is read anew, and a mistake
+// is said by the parse that asks, never kept.
+TEST_F(SceneFiles, AFileReadAheadIsWhatItsParseGivesUnlessItChangedSince) {
+  const auto dir = std::filesystem::path(::testing::TempDir());
+  const auto stop = dir / "stopline_ahead_stop.yaml", changed = dir / "stopline_ahead_changed.yaml",
+             broken = dir / "stopline_ahead_broken.yaml";
+  auto write = [](const std::filesystem::path& file, const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  write(stop, "objects:\n  - name: Stop\n    tag: busstop\n");
+  write(changed, "objects:\n  - name: Gate\n    tag: gate\n");
+  write(broken, "objects:\n  - name: Stop\n    tagg: finish\n");
+  assets.loader->readAhead({stop, changed, broken});
+  // Asked for at once from two threads and this one, while the readings may be under way.
+  std::shared_ptr<const scene::ParsedFileScene> fromOther;
+  std::thread other([&] { fromOther = assets.loader->parseFile(stop); });
+  const auto first = assets.loader->parseFile(stop);
+  other.join();
+  EXPECT_EQ(first, fromOther);
+  EXPECT_EQ(assets.loader->parseFile(stop), first);
+  write(changed, "objects:\n  - name: Gate\n    tag: finish\n");
+  auto gate = assets.loader->parseFile(changed);
+  assets.loader->instantiate(*gate, engine());
+  ASSERT_EQ(engine().roots().size(), 1u);
+  EXPECT_EQ(engine().roots()[0]->tag(), "finish");
+  std::string said;
+  try {
+    assets.loader->parseFile(broken);
+  } catch (const scene::SceneError& e) {
+    said = e.what();
+  }
+  EXPECT_THAT(said, ::testing::HasSubstr(broken.string() + ":3"));
+  EXPECT_THAT(said, ::testing::HasSubstr("tagg"));
+  write(broken, "objects:\n  - name: Stop\n    tag: finish\n");
+  EXPECT_NO_THROW(assets.loader->parseFile(broken));
+  for (const auto& f : {stop, changed, broken}) std::filesystem::remove(f);
+}
+
+// Asset files are read as YAML several at a time: what they hold, and their mistakes, come out
+// as they would one file after another (mistakes in file order, then line order).
+TEST_F(SceneFiles, AssetFilesReadTogetherKeepTheirFileOrder) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "stopline_asset_batch";
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::trunc) << text;
+    return dir / name;
+  };
+  std::vector<std::filesystem::path> good, bad;
+  for (int i = 0; i < 6; ++i)
+    good.push_back(write("good" + std::to_string(i) + ".yaml",
+                         "resources:\n  - Material: {name: paint" + std::to_string(i) + ", color: [1, 0, 0]}\n"));
+  scene::AssetLibrary library;
+  library.loadFiles(good);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(library.find("paint" + std::to_string(i))) << i;
+
+  bad = {write("a.yaml", "resources: [\n"), write("b.yaml", "resources:\n  - Material: {color: [1, 0, 0]}\n"),
+         write("c.yaml", "templates:\n  - {name: x\n")};
+  std::string said;
+  try {
+    scene::AssetLibrary().loadFiles(bad);
+  } catch (const scene::SceneError& e) {
+    said = e.what();
+  }
+  const auto a = said.find((dir / "a.yaml").string()), b = said.find((dir / "b.yaml").string()),
+             c = said.find((dir / "c.yaml").string());
+  ASSERT_NE(a, std::string::npos) << said;
+  ASSERT_NE(b, std::string::npos) << said;
+  ASSERT_NE(c, std::string::npos) << said;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  std::filesystem::remove_all(dir);
+}
+
 // Records where the engine asks for each step of a load.
 class RecordingSource : public engine::SceneSource {
  public:
