@@ -719,9 +719,6 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &g->ebo);
   }
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
-  if (sceneFramebuffer_) glDeleteFramebuffers(1, &sceneFramebuffer_);
-  if (sceneColour_) glDeleteRenderbuffers(1, &sceneColour_);
-  if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
@@ -775,9 +772,9 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       if ((scene.width < width || scene.height < height) && sceneTarget(scene.width, scene.height)) {
         // Drawn smaller, then scaled up onto the screen, filtered; the UI is drawn over it at
         // the screen's own size.
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_->framebuffer());
         drawCamera(*onScreen, meshes, scene.width, scene.height, true, textures);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget_->framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
         glDisable(GL_SCISSOR_TEST);
         glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -807,29 +804,15 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
 }
 
 bool SceneRenderer::sceneTarget(int width, int height) {
-  if (sceneFramebuffer_ && width == sceneWidth_ && height == sceneHeight_) return true;
-  if (!sceneFramebuffer_) {
-    glGenFramebuffers(1, &sceneFramebuffer_);
-    glGenRenderbuffers(1, &sceneColour_);
-    glGenRenderbuffers(1, &sceneDepth_);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
+  if (sceneTarget_ && sceneTarget_->width() == width && sceneTarget_->height() == height) return true;
+  sceneTarget_.reset();  // the old size's buffers go before the new ones are made
+  sceneTarget_ = std::make_unique<Offscreen>(width, height);
+  if (!sceneTarget_->ok()) {
     std::fprintf(stderr, "./play: the 3D view cannot be drawn at its render scale; drawing it at the screen's size\n");
+    sceneTarget_.reset();
     quality_.renderScale = 1;
     return false;
   }
-  sceneWidth_ = width;
-  sceneHeight_ = height;
   return true;
 }
 

@@ -25,6 +25,7 @@
 #include "app/window/gl.h"
 #include "app/window/gl_math.h"
 #include "app/window/gl_textures.h"
+#include "app/window/offscreen.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 
@@ -189,8 +190,7 @@ class SceneRenderer {
   GLuint emptyVao_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
   // The screen camera's picture at the render scale, before it is scaled up onto the screen.
-  GLuint sceneFramebuffer_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
-  int sceneWidth_ = 0, sceneHeight_ = 0;
+  std::unique_ptr<Offscreen> sceneTarget_;
   bool sceneTarget(int width, int height);
   Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
   Frustum shadowFrustum_{};  // the box the shadow map covers

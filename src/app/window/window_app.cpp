@@ -28,6 +28,7 @@
 #include "app/window/game_driver.h"
 #include "app/window/gl.h"
 #include "app/window/input.h"
+#include "app/window/offscreen.h"
 #include "app/window/png_file.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/start_up.h"
@@ -176,38 +177,6 @@ class Display {
   SDL_GLContext gl_ = nullptr;
   bool imgui_ = false;
   bool backends_ = false;
-};
-
-// A framebuffer the screenshot is drawn into and read back from.
-class Offscreen {
- public:
-  Offscreen(int w, int h) {
-    glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colour_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
-  ~Offscreen() {
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteRenderbuffers(1, &colour_);
-    glDeleteRenderbuffers(1, &depth_);
-  }
-  Offscreen(const Offscreen&) = delete;
-  Offscreen& operator=(const Offscreen&) = delete;
-  bool ok() const { return ok_; }
-  GLuint framebuffer() const { return fbo_; }
-
- private:
-  GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
-  bool ok_ = false;
 };
 
 class WindowGame {
