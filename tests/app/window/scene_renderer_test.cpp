@@ -15,6 +15,7 @@
 
 #include "app/window/gl.h"
 #include "app/window/gl_textures.h"
+#include "app/window/offscreen.h"
 #include "app/window/scene_renderer.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
@@ -51,29 +52,17 @@ class SceneRendererTest : public ::testing::Test {
     if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
-    glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colour_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    target_ = std::make_unique<Offscreen>(kWidth, kHeight);
+    ASSERT_TRUE(target_->ok());
+    fbo_ = target_->framebuffer();
     engine::engine().reset();
     grey_->color = {0.6f, 0.6f, 0.6f, 1};
   }
 
   void TearDown() override {
     engine::engine().reset();
-    if (gl_) {
-      glDeleteFramebuffers(1, &fbo_);
-      glDeleteRenderbuffers(1, &colour_);
-      glDeleteRenderbuffers(1, &depth_);
-      SDL_GL_DeleteContext(gl_);
-    }
+    target_.reset();
+    if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_) SDL_Quit();
   }
@@ -131,7 +120,8 @@ class SceneRendererTest : public ::testing::Test {
   bool sdl_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
-  GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+  std::unique_ptr<Offscreen> target_;  // what the frames are drawn into and read back from
+  GLuint fbo_ = 0;
   GlTextures textures_;
   std::shared_ptr<engine::Material> grey_ = std::make_shared<engine::Material>();
 };
