@@ -41,7 +41,7 @@ done
 [ ${#todo[@]} -eq 0 ] && exit 0
 
 mkdir -p "$prefix/include" "$prefix/lib" "$libs/src" "$libs/work"
-log=$libs/build.log
+log=$libs/build.log  # the source downloads; each library's build has a log of its own
 : >"$log"
 fail() {
   echo "scripts/web-deps.sh: $1 (the log: $log)" >&2
@@ -91,9 +91,13 @@ cmake_web() {  # source dir, build dir, cmake args...
     ninja -C "$dir" -j "$jobs" >>"$log" 2>&1 && ninja -C "$dir" install >>"$log" 2>&1
 }
 
-for w in "${todo[@]}"; do
-  name=${w%%:*} pkg=${w#*:}
-  started=$SECONDS
+# The sources first, one at a time (apt-get), then the builds.
+for w in "${todo[@]}"; do source_of "${w#*:}" >/dev/null; done
+
+# Builds one library into the prefix; its output goes into a log of its own.
+build_lib() {  # name:source package
+  local name=${1%%:*} pkg=${1#*:} started=$SECONDS src work log=$libs/build-${1%%:*}.log
+  : >"$log"
   echo "Building $name for the browser from Debian's $pkg source ..."
   src=$(source_of "$pkg")
   work=$libs/work/$name
@@ -179,4 +183,24 @@ CMAKE
   esac
   touch "$prefix/.built-$name"
   echo "  $name: $((SECONDS - started)) s"
+}
+
+# SDL's configure (some 300 checks, each a compile and link of its own) keeps one core busy for
+# minutes: the other libraries build beside it. Dear ImGui's back-end needs SDL's headers.
+wants() { printf '%s\n' "${todo[@]}" | grep -q "^$1:"; }
+sdl=""
+trap '[ -n "$sdl" ] && kill "$sdl" 2>/dev/null; true' EXIT
+if wants sdl2; then
+  build_lib sdl2:libsdl2 &
+  sdl=$!
+fi
+for w in "${todo[@]}"; do
+  case ${w%%:*} in sdl2 | imgui) ;; *) build_lib "$w" ;; esac
 done
+if [ -n "$sdl" ]; then
+  status=0
+  wait "$sdl" || status=$?
+  sdl=""
+  [ $status -eq 0 ] || exit $status
+fi
+if wants imgui; then build_lib imgui:imgui; fi
