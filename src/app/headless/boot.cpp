@@ -72,8 +72,11 @@ constexpr std::launch kBootLaunch = std::launch::async;
 
 }  // namespace
 
-std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch) {
-  return std::async(launch, [] { return std::make_shared<scene::GameAssets>(scene::readGameAssets()); }).share();
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch,
+                                                                           std::optional<int> readAheadAfter) {
+  return std::async(launch, [readAheadAfter] {
+           return std::make_shared<scene::GameAssets>(scene::readGameAssets(scene::defaultAssetsDir(), readAheadAfter));
+         }).share();
 }
 
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options) {
@@ -83,7 +86,9 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   const BootOptions& o = session->options_;
   // The game's own files are read while the store opens.
   std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets = o.gameAssets;
-  if (!o.scenes && !gameAssets.valid()) gameAssets = readGameAssetsAside(kBootLaunch);
+  // A game that reads ahead starts reading its next scenes then too.
+  if (!o.scenes && !gameAssets.valid())
+    gameAssets = readGameAssetsAside(kBootLaunch, o.readAhead && !o.startScene ? std::optional(o.firstScene) : std::nullopt);
 
   try {
     if (o.prefs == BootOptions::Prefs::Temporary) {
@@ -155,16 +160,7 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       throw BootError(e.what());
     }
     scene::addGameAssets(engine, *assets);
-    if (o.readAhead && !o.startScene && o.firstScene >= 0 && o.firstScene < static_cast<int>(assets->scenes.size())) {
-      std::vector<std::filesystem::path> next;
-      for (int i = 0; i < static_cast<int>(assets->scenes.size()); ++i) {
-        const auto& file = assets->scenes[i].file;
-        if (i != o.firstScene && file != assets->scenes[o.firstScene].file &&
-            std::find(next.begin(), next.end(), file) == next.end())
-          next.push_back(file);
-      }
-      assets->loader->readAhead(next);
-    }
+    if (o.readAhead && !o.startScene) assets->loader->readAhead(scene::scenesAfter(assets->scenes, o.firstScene));
     session->assets_ = std::move(assets);
   }
 
