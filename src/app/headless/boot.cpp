@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -45,9 +46,20 @@ std::string GameSession::closeStore() {
 }
 
 GameSession::~GameSession() {
+  // The scenes the game read are freed on a thread of their own while the store saves and the
+  // world goes (what they name stays in the asset library until then).
+  std::thread freeing;
+  if (assets_ && assets_->loader) {
+    try {
+      freeing = std::thread([loader = assets_->loader] { loader->forget(); });
+    } catch (const std::system_error&) {
+      // no thread to be had: they go with the rest
+    }
+  }
   closeStore();
   // Closes the store (and the SDK threads) before its folder goes.
   engine_.reset();
+  if (freeing.joinable()) freeing.join();
   assets_.reset();
   if (!tempDir_.empty()) {
     std::error_code ec;

@@ -103,7 +103,7 @@ class GameSession {
   std::string notice_;
   bool storeClosed_ = false;
   std::shared_ptr<adsdk::AdSdk> ads_;
-  std::shared_ptr<void> assets_;
+  std::shared_ptr<scene::GameAssets> assets_;
   std::filesystem::path tempDir_;
   std::filesystem::path prefsFile_;
 };

@@ -104,6 +104,19 @@ SceneLoader::~SceneLoader() {
   for (auto& a : ahead) a.wait();
 }
 
+void SceneLoader::forget() const {
+  std::vector<std::future<void>> ahead;
+  {
+    std::lock_guard lock(readMutex_);
+    ahead.swap(ahead_);
+  }
+  for (auto& a : ahead) a.wait();
+  std::map<std::string, Read> read;
+  std::lock_guard lock(readMutex_);
+  read.swap(read_);
+  aheadFiles_.clear();
+}
+
 void SceneLoader::readAhead(const std::vector<std::filesystem::path>& files) const {
 #ifdef __EMSCRIPTEN__
   (void)files;  // the page's few workers are kept for the game's own threads

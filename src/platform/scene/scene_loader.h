@@ -74,6 +74,9 @@ class SceneLoader : public engine::SceneSource {
   // has mistakes says so only when it is parsed for a load. A file read ahead already is not
   // started again.
   void readAhead(const std::vector<std::filesystem::path>& files) const;
+  // Any thread: frees the scenes read (a scene still in use stays with its user) after waiting
+  // for the readings ahead; a file parsed after it is read again.
+  void forget() const;
   // Main thread: creates the scene's objects as roots of the current scene, not yet live.
   void instantiate(const engine::ParsedScene& scene, engine::Engine& engine) const override;
 

@@ -444,6 +444,27 @@ TEST_F(SceneFiles, AFileReadAheadIsWhatItsParseGivesUnlessItChangedSince) {
   for (const auto& f : {stop, changed, broken}) std::filesystem::remove(f);
 }
 
+// The scenes read are freed on another thread at the end of a game, while a load may still be
+// asking: whoever holds a scene keeps it, and a file parsed after it is read again.
+TEST_F(SceneFiles, ScenesForgottenOnAnotherThreadStayWithWhoeverHoldsThem) {
+  const auto file = std::filesystem::path(::testing::TempDir()) / "stopline_forgotten.yaml";
+  std::ofstream(file, std::ios::trunc) << "objects:\n  - name: Stop\n    tag: busstop\n";
+  const auto before = assets.loader->parseFile(file);
+  assets.loader->readAhead({file});
+  std::shared_ptr<const scene::ParsedFileScene> during;
+  std::thread freeing([&] { assets.loader->forget(); });
+  during = assets.loader->parseFile(file);
+  freeing.join();
+  assets.loader->forget();
+  const auto after = assets.loader->parseFile(file);
+  EXPECT_NE(after, before);
+  for (const auto& scene : {before, during, after}) {
+    ASSERT_EQ(scene->tree.nodes.size(), 1u);
+    EXPECT_EQ(scene->tree.nodes[0].tag, "busstop");
+  }
+  std::filesystem::remove(file);
+}
+
 // Scene files read as YAML before the assets are there, for a loader made once they are: a
 // parse gets the early reading when the file still has the text it had, and reads the file
 // anew otherwise; a YAML mistake keeps its file and line.
