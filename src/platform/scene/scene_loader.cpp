@@ -155,8 +155,11 @@ std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesys
     }
   }
   if (mine) {
+    // The file's YAML is freed after the scene is handed over: whoever waits for it (a load)
+    // goes on while this thread frees it.
+    YAML::Node yaml;
     try {
-      reading.set_value(parseText(text, name));
+      reading.set_value(readText(text, name, yaml));
     } catch (...) {
       // Whoever waits for this reading hears of the mistake; it is not kept for the next one.
       reading.set_exception(std::current_exception());
@@ -168,7 +171,12 @@ std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesys
 }
 
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseText(std::string_view text, const std::string& fileName) const {
-  YAML::Node doc;
+  YAML::Node yaml;
+  return readText(text, fileName, yaml);
+}
+
+std::shared_ptr<const ParsedFileScene> SceneLoader::readText(std::string_view text, const std::string& fileName,
+                                                             YAML::Node& doc) const {
   if (auto early = documents_ ? documents_->take(fileName, text) : nullptr) {
     if (early->errorLine) throw SceneError(fileName, early->errorLine, early->error);
     doc = early->yaml;
