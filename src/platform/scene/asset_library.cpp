@@ -388,7 +388,12 @@ void AssetLibrary::loadText(std::string_view text, const std::string& fileName, 
   loadSources({{fileName, std::string(text), folder}});
 }
 
+AssetLibrary::~AssetLibrary() {
+  if (freeing_.joinable()) freeing_.join();
+}
+
 void AssetLibrary::loadSources(const std::vector<Source>& sources) {
+  if (freeing_.joinable()) freeing_.join();
   Diagnostics diag;
   BatchLookup batch(*this);
   std::vector<std::unique_ptr<TreeParser>> parsers;
@@ -410,7 +415,7 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
     return true;
   };
 
-  const std::vector<ReadDocument> documents = readDocuments(sources);
+  std::vector<ReadDocument> documents = readDocuments(sources);
   for (std::size_t s = 0; s < sources.size(); ++s) {
     parsers.push_back(std::make_unique<TreeParser>(batch, sources[s].fileName, diag));
     TreeParser& p = *parsers.back();
@@ -520,6 +525,22 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
     order_.push_back(r);
     if (auto t = std::dynamic_pointer_cast<FileTemplate>(r)) templates_[name] = t;
   }
+
+  // What the batch holds is in the library now. The files' YAML (every reference to it) is
+  // freed on a thread of its own, so that whoever waits for the library goes on.
+  struct Read {
+    std::vector<ReadDocument> documents;
+    std::vector<StagedResource> staged;
+    std::map<std::string, StagedTemplate, std::less<>> templates;
+  };
+  auto read = std::make_unique<Read>(Read{std::move(documents), std::move(staged), std::move(batch.templates)});
+#ifndef __EMSCRIPTEN__
+  try {
+    freeing_ = std::thread([read = std::move(read)]() mutable { read.reset(); });
+  } catch (const std::system_error&) {
+    // no thread to be had: freed here
+  }
+#endif
 }
 
 void AssetLibrary::add(std::shared_ptr<Resource> resource) {
