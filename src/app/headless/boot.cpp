@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "core/global_script.h"
 #include "core/stored_keys.h"
@@ -20,10 +21,22 @@ namespace stopline::app {
 
 namespace {
 
-std::filesystem::path makeTempDir() {
+// Where a temporary store goes: the folder TMPDIR names, else memory (/dev/shm) where there is
+// such a folder, since the store goes with the session and the disk's syncs (a few tens of
+// them a run) wait for everything else the machine is writing; else the system's own.
+std::filesystem::path tempBase() {
   std::error_code ec;
+  const char* tmpdir = std::getenv("TMPDIR");
+#ifdef __linux__
+  if (!tmpdir || !*tmpdir)
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+#endif
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
+  return ec ? std::filesystem::path("/tmp") : base;
+}
+
+std::filesystem::path makeTempDir() {
+  const std::filesystem::path base = tempBase();
   std::string pattern = (base / "stopline-XXXXXX").string();
   if (!::mkdtemp(pattern.data()))
     throw BootError(fmt::format("cannot make a temporary folder for the preference store in {}", base.string()));
