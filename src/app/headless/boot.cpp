@@ -62,6 +62,7 @@ GameSession::~GameSession() {
   // The scenes the game read are freed on a thread of their own while the store saves and the
   // world goes (what they name stays in the asset library until then).
   std::thread freeing;
+#ifndef __EMSCRIPTEN__  // the page's few workers are kept for the game's own threads
   if (assets_ && assets_->loader) {
     try {
       freeing = std::thread([loader = assets_->loader] { loader->forget(); });
@@ -69,6 +70,7 @@ GameSession::~GameSession() {
       // no thread to be had: they go with the rest
     }
   }
+#endif
   closeStore();
   // Closes the store (and the SDK threads) before its folder goes.
   engine_.reset();
