@@ -324,7 +324,40 @@ Address parsePathAddress(std::string_view path) {
   return a;
 }
 
+namespace {
+// What firstLive last found for a kind, kept while nothing it depends on has moved: the
+// hierarchy's structure version (objects made, destroyed, moved or switched, components added
+// or switched) and the roots in their order (a root kept across scenes moves to the front). A
+// step that waits for a condition asks every frame, and the walk visits every object.
+struct FoundLive {
+  const engine::Engine* engine = nullptr;
+  const TypeInfo* type = nullptr;
+  uint64_t version = 0;
+  std::vector<Object*> roots;
+  Component* found = nullptr;
+};
+thread_local std::vector<FoundLive> foundLive;
+Component* searchFirstLive(const TypeInfo& type, const engine::Engine& engine);
+}  // namespace
+
 Component* firstLive(const TypeInfo& type, const engine::Engine& engine) {
+  const uint64_t version = engine::detail::structureVersion();
+  std::vector<Object*> roots = engine.roots();
+  for (FoundLive& f : foundLive)
+    if (f.engine == &engine && f.type == &type) {
+      if (f.version != version || f.roots != roots) {
+        f.found = searchFirstLive(type, engine);
+        f.version = version;
+        f.roots = std::move(roots);
+      }
+      return f.found;
+    }
+  foundLive.push_back({&engine, &type, version, std::move(roots), searchFirstLive(type, engine)});
+  return foundLive.back().found;
+}
+
+namespace {
+Component* searchFirstLive(const TypeInfo& type, const engine::Engine& engine) {
   Component* found = nullptr;
   Component* firstAny = nullptr;
   engine.forEachObject([&](Object& o) {
@@ -340,6 +373,7 @@ Component* firstLive(const TypeInfo& type, const engine::Engine& engine) {
   });
   return found ? found : firstAny;
 }
+}  // namespace
 
 Resolved resolve(const Address& a, const engine::Engine& engine) {
   Resolved cur;

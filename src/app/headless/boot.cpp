@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "core/global_script.h"
 #include "core/stored_keys.h"
@@ -19,10 +21,22 @@ namespace stopline::app {
 
 namespace {
 
-std::filesystem::path makeTempDir() {
+// Where a temporary store goes: the folder TMPDIR names, else memory (/dev/shm) where there is
+// such a folder, since the store goes with the session and the disk's syncs (a few tens of
+// them a run) wait for everything else the machine is writing; else the system's own.
+std::filesystem::path tempBase() {
   std::error_code ec;
+  const char* tmpdir = std::getenv("TMPDIR");
+#ifdef __linux__
+  if (!tmpdir || !*tmpdir)
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+#endif
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
+  return ec ? std::filesystem::path("/tmp") : base;
+}
+
+std::filesystem::path makeTempDir() {
+  const std::filesystem::path base = tempBase();
   std::string pattern = (base / "stopline-XXXXXX").string();
   if (!::mkdtemp(pattern.data()))
     throw BootError(fmt::format("cannot make a temporary folder for the preference store in {}", base.string()));
@@ -45,9 +59,22 @@ std::string GameSession::closeStore() {
 }
 
 GameSession::~GameSession() {
+  // The scenes the game read are freed on a thread of their own while the store saves and the
+  // world goes (what they name stays in the asset library until then).
+  std::thread freeing;
+#ifndef __EMSCRIPTEN__  // the page's few workers are kept for the game's own threads
+  if (assets_ && assets_->loader) {
+    try {
+      freeing = std::thread([loader = assets_->loader] { loader->forget(); });
+    } catch (const std::system_error&) {
+      // no thread to be had: they go with the rest
+    }
+  }
+#endif
   closeStore();
   // Closes the store (and the SDK threads) before its folder goes.
   engine_.reset();
+  if (freeing.joinable()) freeing.join();
   assets_.reset();
   if (!tempDir_.empty()) {
     std::error_code ec;
@@ -72,8 +99,11 @@ constexpr std::launch kBootLaunch = std::launch::async;
 
 }  // namespace
 
-std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch) {
-  return std::async(launch, [] { return std::make_shared<scene::GameAssets>(scene::readGameAssets()); }).share();
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch,
+                                                                           std::optional<int> readAheadAfter) {
+  return std::async(launch, [readAheadAfter] {
+           return std::make_shared<scene::GameAssets>(scene::readGameAssets(scene::defaultAssetsDir(), readAheadAfter));
+         }).share();
 }
 
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options) {
@@ -83,7 +113,9 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   const BootOptions& o = session->options_;
   // The game's own files are read while the store opens.
   std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets = o.gameAssets;
-  if (!o.scenes && !gameAssets.valid()) gameAssets = readGameAssetsAside(kBootLaunch);
+  // A game that reads ahead starts reading its next scenes then too.
+  if (!o.scenes && !gameAssets.valid())
+    gameAssets = readGameAssetsAside(kBootLaunch, o.readAhead && !o.startScene ? std::optional(o.firstScene) : std::nullopt);
 
   try {
     if (o.prefs == BootOptions::Prefs::Temporary) {
@@ -155,16 +187,7 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
       throw BootError(e.what());
     }
     scene::addGameAssets(engine, *assets);
-    if (o.readAhead && !o.startScene && o.firstScene >= 0 && o.firstScene < static_cast<int>(assets->scenes.size())) {
-      std::vector<std::filesystem::path> next;
-      for (int i = 0; i < static_cast<int>(assets->scenes.size()); ++i) {
-        const auto& file = assets->scenes[i].file;
-        if (i != o.firstScene && file != assets->scenes[o.firstScene].file &&
-            std::find(next.begin(), next.end(), file) == next.end())
-          next.push_back(file);
-      }
-      assets->loader->readAhead(next);
-    }
+    if (o.readAhead && !o.startScene) assets->loader->readAhead(scene::scenesAfter(assets->scenes, o.firstScene));
     session->assets_ = std::move(assets);
   }
 

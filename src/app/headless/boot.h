@@ -103,7 +103,7 @@ class GameSession {
   std::string notice_;
   bool storeClosed_ = false;
   std::shared_ptr<adsdk::AdSdk> ads_;
-  std::shared_ptr<void> assets_;
+  std::shared_ptr<scene::GameAssets> assets_;
   std::filesystem::path tempDir_;
   std::filesystem::path prefsFile_;
 };
@@ -113,7 +113,9 @@ class GameSession {
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
 
 // Starts reading the game's own assets on a thread of their own, for BootOptions::gameAssets
-// (bootGame puts them into the engine: resources, the scene source and the scene list).
-std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch = std::launch::async);
+// (bootGame puts them into the engine: resources, the scene source and the scene list). With
+// `readAheadAfter`, the scenes after that one are read ahead from the start (readGameAssets).
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch = std::launch::async,
+                                                                           std::optional<int> readAheadAfter = std::nullopt);
 
 }  // namespace stopline::app

@@ -6,6 +6,10 @@
 #include <ostream>
 #include <string_view>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "app/headless/reference.h"
@@ -24,6 +28,15 @@ double number(std::string_view option, const std::string& text, bool zeroAllowed
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 || (!zeroAllowed && v == 0))
     throw UsageError(fmt::format("{} needs {} {} 0, not '{}'", option, what, zeroAllowed ? "of at least" : "above", text));
   return v;
+}
+
+// A run builds its world in a burst on several threads at once. Each thread's heap is made
+// writable in one step instead of a few pages at a time: thousands of mprotect calls, each of
+// which holds the process's address-space lock that the other threads' page faults wait for.
+void allocateInLargeSteps() {
+#if defined(__GLIBC__)
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
 }
 }  // namespace
 
@@ -180,6 +193,7 @@ int reportRun(const RunResult& result, std::chrono::steady_clock::time_point sta
 }
 
 int runHeadless(const LaunchOptions& options, std::ostream& err) {
+  allocateInLargeSteps();
   try {
     if (options.logFile)
       engine::log::toFile(*options.logFile);

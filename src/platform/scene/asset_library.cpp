@@ -5,10 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -114,8 +116,10 @@ bool positiveSize(TreeParser& p, const MapReader& map, std::string_view key, int
   return true;
 }
 
+// Checks a texture's entry. Its pixels (a generated image, a render target's) are left to
+// `pixelWork`, which may run on another thread: nothing reads them until the batch is loaded.
 void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML::Node& fields,
-                 const std::filesystem::path& folder) {
+                 const std::filesystem::path& folder, std::vector<std::function<void()>>& pixelWork) {
   MapReader map(&p, fields, "a Texture",
                 {"name", "wrap", "file", "generate", "size", "width", "height", "color", "renderTarget"});
   if (map.has("wrap")) {
@@ -165,7 +169,7 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     t.renderTarget = true;
     t.width = width;
     t.height = height;
-    t.pixels.assign(static_cast<std::size_t>(width) * height, engine::Colour{0, 0, 0, 1});
+    pixelWork.push_back([&t] { t.pixels.assign(static_cast<std::size_t>(t.width) * t.height, engine::Colour{0, 0, 0, 1}); });
     return;
   }
   const YAML::Node g = map.value("generate");
@@ -173,20 +177,23 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
   if (kind == "colour-wheel") {
     refuse({"width", "height", "color"}, "'generate: colour-wheel'");
     int size = 0;
-    if (require("size", "'generate: colour-wheel'") && positiveSize(p, map, "size", size)) makeColourWheel(t, size);
+    if (require("size", "'generate: colour-wheel'") && positiveSize(p, map, "size", size))
+      pixelWork.push_back([&t, size] { makeColourWheel(t, size); });
   } else if (kind == "steering-wheel") {
     refuse({"width", "height", "color"}, "'generate: steering-wheel'");
     int size = 0;
-    if (require("size", "'generate: steering-wheel'") && positiveSize(p, map, "size", size)) makeSteeringWheel(t, size);
+    if (require("size", "'generate: steering-wheel'") && positiveSize(p, map, "size", size))
+      pixelWork.push_back([&t, size] { makeSteeringWheel(t, size); });
   } else if (kind == "guide-arrow") {
     refuse({"width", "height", "color"}, "'generate: guide-arrow'");
     int size = 0;
-    if (require("size", "'generate: guide-arrow'") && positiveSize(p, map, "size", size)) makeGuideArrow(t, size);
+    if (require("size", "'generate: guide-arrow'") && positiveSize(p, map, "size", size))
+      pixelWork.push_back([&t, size] { makeGuideArrow(t, size); });
   } else if (kind == "road-ns" || kind == "road-ew") {
     refuse({"width", "height", "color"}, "'generate: " + kind + "'");
     int size = 0;
     if (require("size", "'generate: " + kind + "'") && positiveSize(p, map, "size", size))
-      makeRoadLines(t, size, kind == "road-ns");
+      pixelWork.push_back([&t, size, northSouth = kind == "road-ns"] { makeRoadLines(t, size, northSouth); });
   } else if (kind == "solid") {
     refuse({"size"}, "'generate: solid'");
     const bool hasWidth = require("width", "'generate: solid'"), hasHeight = require("height", "'generate: solid'"),
@@ -199,7 +206,7 @@ void fillTexture(TreeParser& p, Texture& t, const YAML::Node& entry, const YAML:
     }
     t.width = width;
     t.height = height;
-    t.pixels.assign(static_cast<std::size_t>(width) * height, *c);
+    pixelWork.push_back([&t, colour = *c] { t.pixels.assign(static_cast<std::size_t>(t.width) * t.height, colour); });
   } else {
     p.error(g, "'generate' is colour-wheel, steering-wheel, guide-arrow, road-ns, road-ew or solid, got " + describe(g));
   }
@@ -315,9 +322,14 @@ std::vector<ReadDocument> readDocuments(const std::vector<AssetLibrary::Source>&
 #else
   const std::size_t threads = std::min<std::size_t>({sources.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
 #endif
+  // The longest texts first, so that the last one to start is a short one.
+  std::vector<std::size_t> order(sources.size());
+  for (std::size_t s = 0; s < order.size(); ++s) order[s] = s;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return sources[a].text.size() > sources[b].text.size(); });
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t s = next++; s < sources.size(); s = next++) readOne(s);
+    for (std::size_t i = next++; i < order.size(); i = next++) readOne(order[i]);
   };
   std::vector<std::thread> helpers;
   try {
@@ -329,6 +341,40 @@ std::vector<ReadDocument> readDocuments(const std::vector<AssetLibrary::Source>&
   for (auto& h : helpers) h.join();  // their documents are complete
   return documents;
 }
+
+// Runs the textures' pixel work on a thread of its own (where there is one to be had) while
+// the batch goes on; finish(), or leaving, waits for it.
+class PixelWorker {
+ public:
+  ~PixelWorker() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void start(const std::vector<std::function<void()>>& work) {
+#ifndef __EMSCRIPTEN__
+    try {
+      thread_ = std::thread([this, &work] {
+        try {
+          for (const auto& w : work) w();
+        } catch (...) {
+          failure_ = std::current_exception();  // out of memory: said on the loading thread
+        }
+      });
+      return;
+    } catch (const std::system_error&) {
+      // no thread to be had: done here
+    }
+#endif
+    for (const auto& w : work) w();
+  }
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  std::thread thread_;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -342,7 +388,12 @@ void AssetLibrary::loadText(std::string_view text, const std::string& fileName, 
   loadSources({{fileName, std::string(text), folder}});
 }
 
+AssetLibrary::~AssetLibrary() {
+  if (freeing_.joinable()) freeing_.join();
+}
+
 void AssetLibrary::loadSources(const std::vector<Source>& sources) {
+  if (freeing_.joinable()) freeing_.join();
   Diagnostics diag;
   BatchLookup batch(*this);
   std::vector<std::unique_ptr<TreeParser>> parsers;
@@ -364,7 +415,7 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
     return true;
   };
 
-  const std::vector<ReadDocument> documents = readDocuments(sources);
+  std::vector<ReadDocument> documents = readDocuments(sources);
   for (std::size_t s = 0; s < sources.size(); ++s) {
     parsers.push_back(std::make_unique<TreeParser>(batch, sources[s].fileName, diag));
     TreeParser& p = *parsers.back();
@@ -443,23 +494,29 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
   }
 
   // Every name exists now, so the entries can refer to each other. Textures first: materials
-  // show them.
-  for (int pass = 0; pass < 2; ++pass)
+  // show them. Their pixels are made beside the rest of the batch's work.
+  std::vector<std::function<void()>> pixelWork;
+  PixelWorker pixels;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) pixels.start(pixelWork);
     for (std::size_t i = 0; i < staged.size(); ++i) {
       auto& e = staged[i];
       const bool texture = e.kind == "Texture";
       if ((pass == 0) != texture) continue;
       if (texture)
-        fillTexture(*e.parser, static_cast<Texture&>(*e.resource), e.fields, e.fields, sources[sourceOf[i]].folder);
+        fillTexture(*e.parser, static_cast<Texture&>(*e.resource), e.fields, e.fields, sources[sourceOf[i]].folder,
+                    pixelWork);
       else if (e.kind == "Material")
         fillMaterial(*e.parser, batch, static_cast<Material&>(*e.resource), e.fields);
       else
         fillDataAsset(*e.parser, *engine::TypeRegistry::instance().findResource(e.kind), *e.resource, e.fields);
     }
+  }
   for (const auto& name : templateOrder) {
     auto& t = batch.templates.at(name);
     if (t.state == StagedTemplate::State::Waiting) batch.expand(t);
   }
+  pixels.finish();
   diag.throwIfAny();
 
   for (const auto& [name, kind] : order) {
@@ -468,6 +525,22 @@ void AssetLibrary::loadSources(const std::vector<Source>& sources) {
     order_.push_back(r);
     if (auto t = std::dynamic_pointer_cast<FileTemplate>(r)) templates_[name] = t;
   }
+
+  // What the batch holds is in the library now. The files' YAML (every reference to it) is
+  // freed on a thread of its own, so that whoever waits for the library goes on.
+  struct Read {
+    std::vector<ReadDocument> documents;
+    std::vector<StagedResource> staged;
+    std::map<std::string, StagedTemplate, std::less<>> templates;
+  };
+  auto read = std::make_unique<Read>(Read{std::move(documents), std::move(staged), std::move(batch.templates)});
+#ifndef __EMSCRIPTEN__
+  try {
+    freeing_ = std::thread([read = std::move(read)]() mutable { read.reset(); });
+  } catch (const std::system_error&) {
+    // no thread to be had: freed here
+  }
+#endif
 }
 
 void AssetLibrary::add(std::shared_ptr<Resource> resource) {

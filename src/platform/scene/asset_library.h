@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -18,6 +19,11 @@ namespace stopline::scene {
 
 class AssetLibrary : public AssetLookup {
  public:
+  AssetLibrary() = default;
+  ~AssetLibrary() override;  // waits for the last batch's YAML to be freed
+  AssetLibrary(const AssetLibrary&) = delete;
+  AssetLibrary& operator=(const AssetLibrary&) = delete;
+
   struct Source {
     std::string fileName;            // as errors name it
     std::string text;
@@ -53,6 +59,7 @@ class AssetLibrary : public AssetLookup {
   std::map<std::string, std::shared_ptr<engine::Resource>, std::less<>> byName_;
   std::map<std::string, std::shared_ptr<FileTemplate>, std::less<>> templates_;
   std::vector<std::shared_ptr<engine::Resource>> order_;
+  std::thread freeing_;  // frees the last batch's YAML; joined before the next batch and at the end
 };
 
 // The colour wheel (docs/scene-format.md): a size × size HSV wheel.

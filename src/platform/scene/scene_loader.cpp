@@ -40,7 +40,58 @@ std::vector<std::filesystem::path> yamlFilesIn(const std::filesystem::path& fold
 
 }  // namespace
 
-SceneLoader::SceneLoader(std::shared_ptr<const AssetLibrary> assets) : assets_(std::move(assets)) {
+SceneDocuments::SceneDocuments(const std::vector<std::filesystem::path>& files) {
+#ifdef __EMSCRIPTEN__
+  (void)files;  // the page's few workers are kept for the game's own threads
+#else
+  std::lock_guard lock(mutex_);
+  for (const auto& file : files) {
+    if (reading_.count(file.string())) continue;
+    try {
+      reading_[file.string()] = std::async(std::launch::async, [file] {
+        auto doc = std::make_unique<Document>();
+        try {
+          doc->text = readFile(file, "scene file");
+          doc->readable = true;
+        } catch (const SceneError&) {
+          return doc;  // said when the file is parsed
+        }
+        try {
+          doc->yaml = YAML::Load(doc->text);
+        } catch (const YAML::Exception& e) {
+          doc->errorLine = e.mark.line + 1;
+          doc->error = e.msg;
+        }
+        return doc;
+      });
+    } catch (const std::system_error&) {
+      // no thread to be had: the file is read when it is parsed
+    }
+  }
+#endif
+}
+
+SceneDocuments::~SceneDocuments() {
+  std::lock_guard lock(mutex_);
+  for (auto& [file, reading] : reading_) reading.wait();
+}
+
+std::unique_ptr<SceneDocuments::Document> SceneDocuments::take(const std::string& file, std::string_view text) {
+  std::future<std::unique_ptr<Document>> reading;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = reading_.find(file);
+    if (it == reading_.end()) return nullptr;
+    reading = std::move(it->second);
+    reading_.erase(it);
+  }
+  auto doc = reading.get();
+  if (!doc->readable || doc->text != text) return nullptr;
+  return doc;
+}
+
+SceneLoader::SceneLoader(std::shared_ptr<const AssetLibrary> assets, std::shared_ptr<SceneDocuments> documents)
+    : assets_(std::move(assets)), documents_(std::move(documents)) {
   if (!assets_) assets_ = std::make_shared<AssetLibrary>();
 }
 
@@ -53,13 +104,27 @@ SceneLoader::~SceneLoader() {
   for (auto& a : ahead) a.wait();
 }
 
+void SceneLoader::forget() const {
+  std::vector<std::future<void>> ahead;
+  {
+    std::lock_guard lock(readMutex_);
+    ahead.swap(ahead_);
+  }
+  for (auto& a : ahead) a.wait();
+  std::map<std::string, Read> read;
+  std::lock_guard lock(readMutex_);
+  read.swap(read_);
+  aheadFiles_.clear();
+}
+
 void SceneLoader::readAhead(const std::vector<std::filesystem::path>& files) const {
 #ifdef __EMSCRIPTEN__
   (void)files;  // the page's few workers are kept for the game's own threads
 #else
   std::lock_guard lock(readMutex_);
   for (const auto& file : files)
-    ahead_.push_back(std::async(std::launch::async, [this, file] {
+    if (aheadFiles_.insert(file.string()).second)
+      ahead_.push_back(std::async(std::launch::async, [this, file] {
       try {
         parseFile(file);
       } catch (const std::exception&) {
@@ -90,8 +155,11 @@ std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesys
     }
   }
   if (mine) {
+    // The file's YAML is freed after the scene is handed over: whoever waits for it (a load)
+    // goes on while this thread frees it.
+    YAML::Node yaml;
     try {
-      reading.set_value(parseText(text, name));
+      reading.set_value(readText(text, name, yaml));
     } catch (...) {
       // Whoever waits for this reading hears of the mistake; it is not kept for the next one.
       reading.set_exception(std::current_exception());
@@ -103,11 +171,21 @@ std::shared_ptr<const ParsedFileScene> SceneLoader::parseFile(const std::filesys
 }
 
 std::shared_ptr<const ParsedFileScene> SceneLoader::parseText(std::string_view text, const std::string& fileName) const {
-  YAML::Node doc;
-  try {
-    doc = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& e) {
-    throw SceneError(fileName, e.mark.line + 1, e.msg);
+  YAML::Node yaml;
+  return readText(text, fileName, yaml);
+}
+
+std::shared_ptr<const ParsedFileScene> SceneLoader::readText(std::string_view text, const std::string& fileName,
+                                                             YAML::Node& doc) const {
+  if (auto early = documents_ ? documents_->take(fileName, text) : nullptr) {
+    if (early->errorLine) throw SceneError(fileName, early->errorLine, early->error);
+    doc = early->yaml;
+  } else {
+    try {
+      doc = YAML::Load(std::string(text));
+    } catch (const YAML::Exception& e) {
+      throw SceneError(fileName, e.mark.line + 1, e.msg);
+    }
   }
   Diagnostics diag;
   TreeParser parser(*assets_, fileName, diag);
@@ -213,15 +291,43 @@ std::filesystem::path defaultAssetsDir() {
   return dir;
 }
 
-GameAssets readGameAssets(const std::filesystem::path& assetsDir) {
+std::vector<std::filesystem::path> scenesAfter(const std::vector<engine::SceneEntry>& scenes, int first) {
+  std::vector<std::filesystem::path> next;
+  if (first < 0 || first >= static_cast<int>(scenes.size())) return next;
+  for (int i = 0; i < static_cast<int>(scenes.size()); ++i) {
+    const auto& file = scenes[i].file;
+    if (i != first && file != scenes[first].file && std::find(next.begin(), next.end(), file) == next.end())
+      next.push_back(file);
+  }
+  return next;
+}
+
+GameAssets readGameAssets(const std::filesystem::path& assetsDir, std::optional<int> readAheadAfter) {
+  // The scene list first (it is small), so that the scenes read ahead are read as YAML beside
+  // the asset files; a mistake in it is still said after the asset files' mistakes.
+  std::vector<engine::SceneEntry> scenes;
+  std::exception_ptr listFailure;
+  try {
+    scenes = readSceneList(assetsDir / "scenes" / "scenes.yaml");
+  } catch (...) {
+    listFailure = std::current_exception();
+  }
+  std::vector<std::filesystem::path> ahead;
+  std::shared_ptr<SceneDocuments> documents;
+  if (readAheadAfter && !listFailure) {
+    ahead = scenesAfter(scenes, *readAheadAfter);
+    documents = std::make_shared<SceneDocuments>(ahead);
+  }
   GameAssets game;
   game.library = std::make_shared<AssetLibrary>();
   auto files = yamlFilesIn(assetsDir / "resources");
   auto templates = yamlFilesIn(assetsDir / "templates");
   files.insert(files.end(), templates.begin(), templates.end());
   game.library->loadFiles(files);
-  game.scenes = readSceneList(assetsDir / "scenes" / "scenes.yaml");
-  game.loader = std::make_shared<SceneLoader>(game.library);
+  if (listFailure) std::rethrow_exception(listFailure);
+  game.scenes = std::move(scenes);
+  game.loader = std::make_shared<SceneLoader>(game.library, std::move(documents));
+  game.loader->readAhead(ahead);
   return game;
 }
 

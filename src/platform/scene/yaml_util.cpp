@@ -78,14 +78,15 @@ std::string resourceKind(const engine::Resource& resource) {
 MapReader::MapReader(TreeParser* reporter, const YAML::Node& map, std::string_view context,
                      const std::vector<std::string_view>& allowed) {
   if (!map.IsMap()) return;
-  std::vector<std::string> allowedNames(allowed.begin(), allowed.end());
-  for (auto it = map.begin(); it != map.end(); ++it) {
+  entries_.reserve(map.size());
+  const auto end = map.end();
+  for (auto it = map.begin(); it != end; ++it) {
     const YAML::Node key = it->first;
     if (!key.IsScalar()) {
       if (reporter) reporter->error(key, "a key is a name, got " + describe(key));
       continue;
     }
-    const std::string name = key.Scalar();
+    const std::string& name = key.Scalar();
     if (find(name)) {
       if (reporter) reporter->error(key, "'" + name + "' is written twice" + (context.empty() ? "" : " in " + std::string(context)));
       continue;
@@ -93,7 +94,8 @@ MapReader::MapReader(TreeParser* reporter, const YAML::Node& map, std::string_vi
     if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
       if (reporter)
         reporter->error(key, fmt::format("unknown key '{}' in {}{} (expected {})", name, context,
-                                         suggestion(name, allowedNames), fmt::join(allowed, ", ")));
+                                         suggestion(name, std::vector<std::string>(allowed.begin(), allowed.end())),
+                                         fmt::join(allowed, ", ")));
       continue;
     }
     entries_.push_back({name, key, it->second});

@@ -2,6 +2,9 @@
 // followed through the live scene when a step needs it.
 #include "app/headless/address.h"
 
+#include <functional>
+#include <vector>
+
 #include "fixture.h"
 
 namespace stopline::test::runner {
@@ -44,6 +47,55 @@ TEST(AddressTest, EachFormReadsAsWhatItNames) {
   Address path = app::parsePathAddress("Canvas/Coins:Text.text");
   EXPECT_EQ(path.path, "Canvas/Coins");
   EXPECT_EQ(path.names, Address::Names::Value);
+}
+
+// A kind's address names its first live component in hierarchy order (else the first of any),
+// asked for again every frame while a step waits: what it names follows every change.
+TEST(AddressTest, TheFirstLiveComponentOfAKindFollowsTheHierarchyAsItChanges) {
+  engine::Engine& e = engine::engine();
+  e.reset();
+  engine::Object& a = e.createObject("A");
+  engine::Object& b = e.createObject("B");
+  auto& textA = a.addComponent<engine::Text>();
+  auto& textB = b.addComponent<engine::Text>();
+  e.enterWorld(a);
+  e.enterWorld(b);
+  const engine::TypeInfo& text = *engine::TypeRegistry::instance().find("Text");
+  engine::Object* c = nullptr;
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    const char* first;
+  };
+  const std::vector<Step> steps = {
+      {"none", [] {}, "A"},
+      {"A's text switched off", [&] { textA.setEnabled(false); }, "B"},
+      {"and on", [&] { textA.setEnabled(true); }, "A"},
+      {"A inactive", [&] { a.setActive(false); }, "B"},
+      {"A active", [&] { a.setActive(true); }, "A"},
+      {"B kept across scenes: first of the roots", [&] { e.keepAcrossScenes(b); }, "B"},
+      {"B's text switched off", [&] { textB.setEnabled(false); }, "A"},
+      {"A's too: the first of any", [&] { textA.setEnabled(false); }, "B"},
+      {"a live one under A",
+       [&] {
+         c = &e.createObject("C", &a);
+         c->addComponent<engine::Text>();
+         e.enterWorld(*c);
+       },
+       "C"},
+      {"moved under B", [&] { c->setParent(&b); }, "C"},
+      {"B's switched on again, before C", [&] { textB.setEnabled(true); }, "B"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.make();
+    for (int again = 0; again < 2; ++again) {
+      engine::Component* found = app::firstLive(text, e);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->object().name(), step.first);
+    }
+  }
+  e.reset();
 }
 
 TEST(AddressTest, MistakesAreFoundBeforeTheRun) {

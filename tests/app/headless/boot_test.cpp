@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -62,6 +66,38 @@ TEST_F(BootTest, AFreshRunGetsATemporaryStoreThatGoesWithIt) {
 
   session.reset();
   EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+// A temporary store goes where TMPDIR says, else into memory where the system has a folder for
+// it (it goes with the session: nothing is lost, and no sync waits for the disk).
+TEST_F(BootTest, ATemporaryStoreGoesWhereTmpdirSaysElseIntoMemory) {
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  const fs::path own = fs::path(::testing::TempDir()) / "stopline_tmpdir";
+  fs::create_directories(own);
+  struct Case {
+    std::optional<std::string> tmpdir;
+    fs::path expected;
+  };
+  std::vector<Case> cases = {{own.string(), own}};
+  if (fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0) cases.push_back({std::nullopt, "/dev/shm"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir.value_or("unset"));
+    if (c.tmpdir)
+      ::setenv("TMPDIR", c.tmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    auto session = app::bootGame(engine::engine(), options());
+    const fs::path folder = session->prefsFile().parent_path();
+    EXPECT_EQ(folder.parent_path(), c.expected);
+    session.reset();
+    EXPECT_FALSE(fs::exists(folder));
+  }
+  if (was)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  fs::remove_all(own);
 }
 
 TEST_F(BootTest, ThePlayersStoreKeepsWhatTheRunWrote) {

@@ -1,5 +1,10 @@
 // The game's own asset files, scene list and scenes load without a mistake.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +59,63 @@ TEST(GameAssets, EveryAssetFileAndEverySceneLoads) {
     for (const auto& line : log.errors()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr(".yaml:"))) << names[i];
   }
   engine().reset();
+}
+
+// What a scene file reads as, node by node: names, places in the tree, lines, components.
+std::vector<std::string> outline(const Tree& tree) {
+  std::vector<std::string> lines;
+  for (const NodePlan& n : tree.nodes) {
+    std::string line = n.name + " " + n.tag + " parent " + std::to_string(n.parent) + " line " + std::to_string(n.line) +
+                       (n.active ? "" : " inactive");
+    for (const ComponentPlan& c : n.components) {
+      line += " " + c.type->name + ":" + std::to_string(c.line);
+      for (const FieldPlan& f : c.fields) line += " " + f.field->name + "@" + std::to_string(f.line);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The game's scenes read ahead from the start (their YAML beside the asset files) read as
+// they do one at a time when asked for.
+TEST(GameAssets, TheScenesReadAheadFromTheStartReadAsTheyDoWhenAskedFor) {
+  const GameAssets plain = readGameAssets(defaultAssetsDir());
+  const GameAssets ahead = readGameAssets(defaultAssetsDir(), 0);
+  const std::vector<std::filesystem::path> after = scenesAfter(ahead.scenes, 0);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(std::find(after.begin(), after.end(), ahead.scenes[0].file), after.end());
+  for (const auto& file : after) {
+    SCOPED_TRACE(file.string());
+    const auto want = plain.loader->parseFile(file), got = ahead.loader->parseFile(file);
+    EXPECT_EQ(outline(got->tree), outline(want->tree));
+    EXPECT_EQ(got->tree.roots, want->tree.roots);
+  }
+}
+
+// A mistake in an asset file is said before one in the scene list, read ahead or not.
+TEST(GameAssets, AnAssetFilesMistakeIsSaidBeforeTheSceneLists) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "stopline_assets_mistakes";
+  std::filesystem::remove_all(dir);
+  for (const char* sub : {"resources", "templates", "scenes"}) std::filesystem::create_directories(dir / sub);
+  std::ofstream(dir / "resources" / "paint.yaml") << "resources:\n  - Material: {name: paint, colr: [1, 0, 0]}\n";
+  std::ofstream(dir / "scenes" / "scenes.yaml") << "scenes:\n  - {name: Splash, file: nowhere.yaml}\n";
+  for (const std::optional<int> readAheadAfter : {std::optional<int>(), std::optional<int>(0)}) {
+    std::string said;
+    try {
+      readGameAssets(dir, readAheadAfter);
+    } catch (const SceneError& e) {
+      said = e.what();
+    }
+    EXPECT_THAT(said, ::testing::HasSubstr("paint.yaml:2")) << readAheadAfter.has_value();
+  }
+  std::filesystem::remove(dir / "resources" / "paint.yaml");
+  try {
+    readGameAssets(dir, 0);
+    ADD_FAILURE() << "the scene list names a file that is not there";
+  } catch (const SceneError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("nowhere.yaml"));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

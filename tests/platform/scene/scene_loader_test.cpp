@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -441,6 +442,84 @@ TEST_F(SceneFiles, AFileReadAheadIsWhatItsParseGivesUnlessItChangedSince) {
   write(broken, "objects:\n  - name: Stop\n    tag: finish\n");
   EXPECT_NO_THROW(assets.loader->parseFile(broken));
   for (const auto& f : {stop, changed, broken}) std::filesystem::remove(f);
+}
+
+// The scenes read are freed on another thread at the end of a game, while a load may still be
+// asking: whoever holds a scene keeps it, and a file parsed after it is read again.
+TEST_F(SceneFiles, ScenesForgottenOnAnotherThreadStayWithWhoeverHoldsThem) {
+  const auto file = std::filesystem::path(::testing::TempDir()) / "stopline_forgotten.yaml";
+  std::ofstream(file, std::ios::trunc) << "objects:\n  - name: Stop\n    tag: busstop\n";
+  const auto before = assets.loader->parseFile(file);
+  assets.loader->readAhead({file});
+  std::shared_ptr<const scene::ParsedFileScene> during;
+  std::thread freeing([&] { assets.loader->forget(); });
+  during = assets.loader->parseFile(file);
+  freeing.join();
+  assets.loader->forget();
+  const auto after = assets.loader->parseFile(file);
+  EXPECT_NE(after, before);
+  for (const auto& scene : {before, during, after}) {
+    ASSERT_EQ(scene->tree.nodes.size(), 1u);
+    EXPECT_EQ(scene->tree.nodes[0].tag, "busstop");
+  }
+  std::filesystem::remove(file);
+}
+
+// Scene files read as YAML before the assets are there, for a loader made once they are: a
+// parse gets the early reading when the file still has the text it had, and reads the file
+// anew otherwise; a YAML mistake keeps its file and line.
+TEST_F(SceneFiles, AFileReadAsYamlBeforeTheAssetsIsWhatItsParseGivesUnlessItChangedSince) {
+  const auto dir = std::filesystem::path(::testing::TempDir());
+  auto write = [](const std::filesystem::path& file, const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  const std::string busstop = "objects:\n  - name: Stop\n    tag: busstop\n";
+  const std::string finish = "objects:\n  - name: Stop\n    tag: finish\n";
+  const std::string notYaml = "objects:\n  - name: Stop\n    tag: [busstop\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> early;  // the text when the early reading starts (none: no file)
+    std::string later;                 // the text when it is parsed
+    std::string tag;                   // what the parse gives, or
+    int errorLine;                     // the line of its mistake
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", busstop, busstop, "busstop", 0},
+      {"changed", busstop, finish, "finish", 0},
+      {"not_there_then", std::nullopt, finish, "finish", 0},
+      {"not_yaml", notYaml, notYaml, "", 4},
+      {"mended", notYaml, finish, "finish", 0},
+      {"broken_since", busstop, notYaml, "", 4},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const auto& c : cases) {
+    files.push_back(dir / (std::string("stopline_early_") + c.name + ".yaml"));
+    std::filesystem::remove(files.back());
+    if (c.early) write(files.back(), *c.early);
+  }
+  auto documents = std::make_shared<scene::SceneDocuments>(files);
+  // Both readings can be under way at once: the loader's own ahead of a load, and the early one.
+  scene::SceneLoader loader(assets.library, documents);
+  loader.readAhead({files[0]});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (!c.early || *c.early != c.later) write(files[i], c.later);
+    try {
+      auto parsed = loader.parseFile(files[i]);
+      ASSERT_EQ(parsed->tree.nodes.size(), 1u);
+      EXPECT_EQ(parsed->tree.nodes[0].tag, c.tag);
+      EXPECT_EQ(c.errorLine, 0);
+    } catch (const scene::SceneError& e) {
+      EXPECT_EQ(e.first().file, files[i].string());
+      EXPECT_EQ(e.first().line, c.errorLine) << e.what();
+    }
+  }
+  // A reading is handed over once: asked for again it is gone, and so is one of another text.
+  write(files[0], busstop);
+  scene::SceneDocuments again({files[0], files[1]});
+  EXPECT_EQ(again.take(files[1].string(), busstop), nullptr);  // it reads finish
+  EXPECT_NE(again.take(files[0].string(), busstop), nullptr);
+  EXPECT_EQ(again.take(files[0].string(), busstop), nullptr);
+  for (const auto& f : files) std::filesystem::remove(f);
 }
 
 // Asset files are read as YAML several at a time: what they hold, and their mistakes, come out
