@@ -769,7 +769,10 @@ int runWindow(const WindowOptions& options) {
   const bool booting = !options.gallery && !options.scenario;
   app::BootOptions boot = bootOptionsFor(options);
   const bool started = display.start();
-  if (started && booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch);
+  // The scenes after the first are read as YAML beside them, as a run from the command line does.
+  if (started && booting)
+    boot.gameAssets = app::readGameAssetsAside(
+        kStartUpLaunch, boot.readAhead && !boot.startScene ? std::optional(boot.firstScene) : std::nullopt);
   if (!started || !display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");
