@@ -78,6 +78,10 @@ struct QualitySettings {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowReach = 32;  // metres from the shadow map's centre to its edge
+  // Texels kept round the shadow map on each side in the static scenery's own depth map, which
+  // is only redrawn when the shadow map has moved further than that (0: no such map, every
+  // caster drawn each time).
+  int staticShadowMargin = 0;
   float renderScale = 1;   // the 3D view's size, as a share of the screen's width and height
 };
 QualitySettings settingsFor(Quality quality);
@@ -95,6 +99,7 @@ struct FrameStats {
   int culled = 0;           // meshes and scenery chunks left out as outside the view
   bool shadowPass = false;  // the shadow map was drawn
   bool shadowReused = false;  // the last frame's shadow map was shown again
+  bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
   bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
 };
 
@@ -160,6 +165,10 @@ class SceneRenderer {
   // those in the frustum.
   void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
                   const Frustum& frustum, engine::Vec3 eye);
+  // Draws the casters among `meshes` in the frustum into the bound depth map: the static
+  // scenery's, the rest's, or both.
+  enum class Casters { Static, Moving, All };
+  void drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which);
 
   // A static scenery subtree merged in world space into one mesh per material and square of
   // ground (so what is out of view is left out a square at a time).
@@ -189,6 +198,20 @@ class SceneRenderer {
   GLuint depthProgram_ = 0;
   GLuint emptyVao_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+  GLint depthModel_ = -1, depthViewProjection_ = -1;  // the depth program's uniforms
+  // The static scenery's shadow casters, seen from the sun over the shadow map's square and a
+  // margin round it, kept while the shadow map stays inside it: each shadow map starts as a copy
+  // of its part of it. Both share one light space (the same texels, the same depths), so the copy
+  // holds exactly what drawing the scenery again would.
+  struct StaticShadow {
+    GLuint framebuffer = 0, depth = 0;
+    int size = 0;           // texels on a side: the shadow map's and a margin on each side
+    bool ready = false;
+    long x = 0, y = 0;      // its centre in whole texels across and up the sun's view
+    float along = 0;        // and along the sun: the depth both maps measure from
+    std::vector<const engine::StaticScenery*> sceneries;  // what it was drawn from
+  };
+  StaticShadow staticShadow_;
   // The screen camera's picture at the render scale, before it is scaled up onto the screen.
   std::unique_ptr<Offscreen> sceneTarget_;
   bool sceneTarget(int width, int height);
