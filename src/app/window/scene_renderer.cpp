@@ -368,8 +368,9 @@ QualitySettings settingsFor(Quality quality) {
   switch (quality) {
     // The 3D view's pixels are most of a frame's cost with a software renderer: below high it
     // is drawn at two thirds (low: half) of the screen's width and height and scaled up under
-    // the UI, which stays sharp.
-    case Quality::Low: return {false, 1024, 32, 0, 0.5f};
+    // the UI, which stays sharp. Low's shadow map reaches as far as normal's with texels twice
+    // the size (12.5 cm: still finer than the half-sized view's pixels on the ground near by).
+    case Quality::Low: return {true, 512, 32, 128, 0.5f};
     case Quality::Normal: return {true, 1024, 32, 256, 2.0f / 3.0f};
     case Quality::High: return {true, 2048, 50, 256, 1.0f};
     case Quality::Auto: break;  // resolved against the renderer first

@@ -67,12 +67,11 @@ struct GpuBuffers {
   GLuint vao = 0, vbo = 0, ebo = 0;
 };
 
-// How much the view draws, for machines that cannot afford it all: Low draws no shadows and the
-// 3D view at half the screen's width and height; Normal (the default) a 1024² shadow map 64 m
-// across round the camera and the 3D view at two thirds of each side; High a 2048² shadow map
-// 100 m across and the 3D view at the screen's full size. The UI is always drawn at full size.
-// Auto (the default) is Low on a software renderer, which cannot hold 30 frames a second with
-// shadows, and Normal on a graphics card.
+// How much the view draws, for machines that cannot afford it all: Low a 512² shadow map 64 m
+// across round the camera and the 3D view at half the screen's width and height; Normal a 1024²
+// shadow map as wide and the 3D view at two thirds of each side; High a 2048² shadow map 100 m
+// across and the 3D view at the screen's full size. The UI is always drawn at full size. Auto
+// (the default) is Low on a software renderer and Normal on a graphics card.
 enum class Quality { Low, Normal, High, Auto };
 struct QualitySettings {
   bool shadows = true;

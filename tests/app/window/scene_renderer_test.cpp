@@ -1,7 +1,8 @@
 // The 3D view drawn in this process into an offscreen framebuffer (under a display: xvfb-run
 // with Mesa's software renderer in ./test): the screen is cleared once a frame and shows the
 // top screen camera; below the horizon the view shows ground or its haze, never the sky; the
-// sun's shadows fall on the ground at the normal quality and not at the low one.
+// sun's shadows fall on the ground at every quality, the same from the kept static scenery's
+// map as from every caster drawn afresh.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -192,7 +193,7 @@ TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
   }
 }
 
-TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLow) {
+TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtEveryQualityAndNoneWithoutThem) {
   // (Below high the 3D view is drawn smaller and scaled up: the shadows survive it.)
   // A tower on the ground seen from above; its shadow falls away from the sun.
   box({0, 2, 0}, {1, 4, 1});
@@ -204,13 +205,19 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
   ASSERT_TRUE(project(cam, {-shade.x, 0, -shade.z}, lx, ly));  // the sunny side
   ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight);
 
+  QualitySettings none = settingsFor(Quality::Low);
+  none.shadows = false;
   struct Level {
-    window::Quality quality;
+    const char* name;
+    QualitySettings settings;
     bool shadows, scaled;  // the 3D view drawn smaller and scaled up
-  } qualities[] = {{window::Quality::Normal, true, true}, {window::Quality::High, true, false}, {window::Quality::Low, false, true}};
+  } qualities[] = {{"low", settingsFor(Quality::Low), true, true},
+                   {"normal", settingsFor(Quality::Normal), true, true},
+                   {"high", settingsFor(Quality::High), true, false},
+                   {"low without shadows", none, false, true}};
   for (const auto& q : qualities) {
-    SCOPED_TRACE(static_cast<int>(q.quality));
-    SceneRenderer renderer(q.quality);
+    SCOPED_TRACE(q.name);
+    SceneRenderer renderer(q.settings);
     ASSERT_TRUE(renderer.ready());
     EXPECT_EQ(renderer.quality().shadows, q.shadows);
     const auto pixels = draw(renderer);
