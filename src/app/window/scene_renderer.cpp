@@ -723,13 +723,15 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
     b->groups.push_back(g);
   }
   batches_.push_back(std::move(b));
+  ++batchesChanged_;
   return *batches_.back();
 }
 
 void SceneRenderer::dropGoneBatches() {
-  std::erase_if(batches_, [](const std::unique_ptr<Batch>& b) {
+  std::erase_if(batches_, [this](const std::unique_ptr<Batch>& b) {
     if (b->scenery) return false;
     for (auto& g : b->groups) release(g.buffers);
+    ++batchesChanged_;
     return true;
   });
 }
@@ -889,7 +891,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
       if (draw.scenery) sceneries.push_back(draw.scenery);
     StaticShadow& s = staticShadow_;
     if (!s.ready || std::labs(x - s.x) > margin || std::labs(y - s.y) > margin || std::fabs(along - s.along) > 50 ||
-        sceneries != s.sceneries) {
+        sceneries != s.sceneries || s.batches != batchesChanged_) {
       s.ready = true;
       s.x = x, s.y = y, s.along = along;
       s.sceneries = std::move(sceneries);
@@ -902,6 +904,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
       glPolygonOffset(1.5f, 3.0f);
       glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, view.data());
       drawShadowCasters(meshes, frustumOf(view), Casters::Static);
+      s.batches = batchesChanged_;  // with those just merged for it
       glDisable(GL_POLYGON_OFFSET_FILL);
       stats_.staticShadowDrawn = true;
     }

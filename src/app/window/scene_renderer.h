@@ -183,6 +183,7 @@ class SceneRenderer {
   };
   Batch& batch(const engine::StaticScenery& scenery);
   void dropGoneBatches();
+  unsigned long batchesChanged_ = 0;  // counts the batches made and dropped
   QualitySettings quality_;
   FrameStats stats_;
   std::vector<std::unique_ptr<Batch>> batches_;
@@ -209,6 +210,7 @@ class SceneRenderer {
     long x = 0, y = 0;      // its centre in whole texels across and up the sun's view
     float along = 0;        // and along the sun: the depth both maps measure from
     std::vector<const engine::StaticScenery*> sceneries;  // what it was drawn from
+    unsigned long batches = 0;  // and when: the count of merged batches made and dropped then
   };
   StaticShadow staticShadow_;
   // The screen camera's picture at the render scale, before it is scaled up onto the screen.

@@ -236,16 +236,21 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
   // A town of static towers and a box that moves, watched by a camera that moves a little (the
   // shadow map stays inside the static scenery's kept map), then far (it must be drawn again).
   // A small map (25 cm texels, a kept margin of 8 m) makes a texel's misplacement show.
-  engine::Object& town = engine::engine().createObject("Town");
-  town.addComponent<engine::StaticScenery>();
   auto tower = [&](engine::Object& parent, Vec3 at, float height) {
     engine::Object& o = engine::engine().createObject("Tower", &parent);
     o.localPosition = {at.x, height / 2, at.z};
     o.localScale = {1.5f, height, 1.5f};
     o.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(grey_));
   };
-  for (Vec3 at : {Vec3{6, 0, 0}, Vec3{-7, 0, 4}, Vec3{2, 0, 12}, Vec3{-3, 0, -20}, Vec3{9, 0, 30}}) tower(town, at, 6);
-  engine::engine().enterWorld(town);
+  auto makeTown = [&](float shift) -> engine::Object& {
+    engine::Object& town = engine::engine().createObject("Town");
+    town.addComponent<engine::StaticScenery>();
+    for (Vec3 at : {Vec3{6, 0, 0}, Vec3{-7, 0, 4}, Vec3{2, 0, 12}, Vec3{-3, 0, -20}, Vec3{9, 0, 30}})
+      tower(town, {at.x + shift, 0, at.z}, 6);
+    engine::engine().enterWorld(town);
+    return town;
+  };
+  engine::Object* town = &makeTown(0);
   engine::Object& mover = engine::engine().createObject("Bus");
   mover.localScale = {2, 3, 5};
   mover.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(grey_));
@@ -266,16 +271,17 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
   struct Step {
     const char* what;
     Vec3 camera, mover;
-    bool addScenery;
+    bool addScenery, replaceTown;  // a second scenery added; the town gone, another in its place
     bool staticRedrawn;
   } steps[] = {
-      {"the first frame", {0, 22, -14}, {-2, 1.5f, 2}, false, true},
-      {"the bus moves", {0, 22, -14}, {-1.3f, 1.5f, 3.1f}, false, false},
-      {"the camera moves a few centimetres", {0.07f, 22, -13.9f}, {-1, 1.5f, 4}, false, false},
-      {"the camera moves a few metres", {-3.2f, 22, -9.6f}, {-0.5f, 1.5f, 6}, false, false},
-      {"the camera moves further than the margin", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, false, true},
-      {"a street of scenery arrives", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, true, true},
-      {"the camera comes back", {0.2f, 22, -13}, {0, 1.5f, 9}, false, true},
+      {"the first frame", {0, 22, -14}, {-2, 1.5f, 2}, false, false, true},
+      {"the bus moves", {0, 22, -14}, {-1.3f, 1.5f, 3.1f}, false, false, false},
+      {"the camera moves a few centimetres", {0.07f, 22, -13.9f}, {-1, 1.5f, 4}, false, false, false},
+      {"the camera moves a few metres", {-3.2f, 22, -9.6f}, {-0.5f, 1.5f, 6}, false, false, false},
+      {"the camera moves further than the margin", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, false, false, true},
+      {"a street of scenery arrives", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, true, false, true},
+      {"the camera comes back", {0.2f, 22, -13}, {0, 1.5f, 9}, false, false, true},
+      {"the town is replaced by one laid out further east", {0.2f, 22, -13}, {0, 1.5f, 9}, false, true, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -286,6 +292,11 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
       street.addComponent<engine::StaticScenery>();
       tower(street, {-4, 0, 10}, 9);
       engine::engine().enterWorld(street);
+    }
+    if (step.replaceTown) {
+      engine::engine().destroy(*town);
+      engine::engine().frame(0);  // the destruction happens at the frame's end
+      town = &makeTown(2.5f);
     }
     const auto expected = drawShadowed(freshRenderer);
     const auto got = drawShadowed(keptRenderer);
@@ -299,10 +310,10 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
   cam.object().localPosition = {0, 22, -14};
   const auto pixels = drawShadowed(keptRenderer);
   const Vec3 sun = towardsTheSun();
-  const Vec3 shade{6 - sun.x / sun.y * 3, 0, -sun.z / sun.y * 3};
+  const Vec3 shade{8.5f - sun.x / sun.y * 3, 0, -sun.z / sun.y * 3};
   int sx = 0, sy = 0, lx = 0, ly = 0;
   ASSERT_TRUE(project(cam, shade, sx, sy));
-  ASSERT_TRUE(project(cam, {9, 0, -3}, lx, ly));  // in the sun, on the camera's side of the tower
+  ASSERT_TRUE(project(cam, {11.5f, 0, -3}, lx, ly));  // in the sun, on the camera's side of the tower
   const Rgb shaded = at(pixels, sx, sy), sunny = at(pixels, lx, ly);
   EXPECT_LT((shaded.r + shaded.g + shaded.b) * 10, (sunny.r + sunny.g + sunny.b) * 7);
 }
