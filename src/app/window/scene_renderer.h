@@ -33,7 +33,8 @@ namespace stopline::window {
 
 // A pass left out, for measuring what it costs: STOPLINE_DRAW_OFF names them, separated by
 // commas (opaque, seethrough, ground, sky, shadows, shadowpass, textures, targets, screen; ui in
-// the window).
+// the window; staticshadow: no kept map of the static scenery's shadows, every caster drawn each
+// time).
 bool drawingOff(std::string_view pass);
 
 // The size the 3D view is drawn at for a screen of width × height at a render scale (0.25 to
