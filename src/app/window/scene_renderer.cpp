@@ -370,9 +370,10 @@ QualitySettings settingsFor(Quality quality) {
     // is drawn at two thirds (low: half) of the screen's width and height and scaled up under
     // the UI, which stays sharp. Low's shadow map reaches as far as normal's with texels twice
     // the size (12.5 cm: still finer than the half-sized view's pixels on the ground near by).
-    case Quality::Low: return {true, 512, 32, 128, 0.5f};
-    case Quality::Normal: return {true, 1024, 32, 256, 2.0f / 3.0f};
-    case Quality::High: return {true, 2048, 50, 256, 1.0f};
+    case Quality::Low: return {.shadows = true, .shadowMapSize = 512, .shadowReach = 32, .staticShadowMargin = 128, .renderScale = 0.5f};
+    case Quality::Normal:
+      return {.shadows = true, .shadowMapSize = 1024, .shadowReach = 32, .staticShadowMargin = 256, .renderScale = 2.0f / 3.0f};
+    case Quality::High: return {.shadows = true, .shadowMapSize = 2048, .shadowReach = 50, .staticShadowMargin = 256, .renderScale = 1.0f};
     case Quality::Auto: break;  // resolved against the renderer first
   }
   return {};

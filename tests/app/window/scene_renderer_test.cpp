@@ -257,7 +257,8 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
   engine::engine().enterWorld(mover);
   engine::Camera& cam = camera("Eye", {0, 22, -14}, {55, 0, 0});
 
-  QualitySettings kept{true, 256, 32, 32, 1.0f}, fresh = kept;
+  QualitySettings kept{.shadows = true, .shadowMapSize = 256, .shadowReach = 32, .staticShadowMargin = 32, .renderScale = 1.0f};
+  QualitySettings fresh = kept;
   fresh.staticShadowMargin = 0;
   SceneRenderer keptRenderer(kept), freshRenderer(fresh);
   ASSERT_TRUE(keptRenderer.ready() && freshRenderer.ready());
