@@ -156,10 +156,10 @@ Stopline, a 3D bus and taxi driving and parking game.
                     test ad after that long on screen
   --frame-cost N    with --at: draw the view at that time N times and print the CPU time and
                     the wall time per frame (LP_NUM_THREADS=2 for a two-core software renderer)
-  --quality Q       how much the window draws: low (no shadows, the 3D view at half size),
-                    normal (shadows, the 3D view at two thirds of the window's size, scaled
-                    up), high (the 3D view at full size, sharper shadows further out) or auto
-                    (the default: low on a software renderer, normal on a graphics card)
+  --quality Q       how much the window draws: low (coarser shadows, the 3D view at half
+                    size), normal (shadows, the 3D view at two thirds of the window's size,
+                    scaled up), high (the 3D view at full size, sharper shadows further out)
+                    or auto (the default: low on a software renderer, normal on a graphics card)
   --gallery DIR     write screenshots of the main menu, the showrooms and every kind of level
                     (its start and its key moment) into DIR; with --frame-cost N, also each
                     view's drawing cost and its CPU use at 30 fps

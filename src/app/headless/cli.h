@@ -42,8 +42,8 @@ struct LaunchOptions {
   // --gallery DIR: the gallery's screenshots of every view into DIR (with --frame-cost, each
   // view's drawing cost too).
   std::optional<std::filesystem::path> gallery;
-  // --quality low|normal|high|auto: how much the window draws (low: no shadows; auto, the
-  // default: low on a software renderer, normal on a graphics card).
+  // --quality low|normal|high|auto: how much the window draws (low: coarser shadows and the 3D
+  // view at half size; auto, the default: low on a software renderer, normal on a graphics card).
   std::optional<std::string> quality;
 };
 

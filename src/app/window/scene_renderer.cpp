@@ -368,10 +368,12 @@ QualitySettings settingsFor(Quality quality) {
   switch (quality) {
     // The 3D view's pixels are most of a frame's cost with a software renderer: below high it
     // is drawn at two thirds (low: half) of the screen's width and height and scaled up under
-    // the UI, which stays sharp.
-    case Quality::Low: return {false, 1024, 32, 0.5f};
-    case Quality::Normal: return {true, 1024, 32, 2.0f / 3.0f};
-    case Quality::High: return {true, 2048, 50, 1.0f};
+    // the UI, which stays sharp. Low's shadow map reaches as far as normal's with texels twice
+    // the size (12.5 cm: still finer than the half-sized view's pixels on the ground near by).
+    case Quality::Low: return {.shadows = true, .shadowMapSize = 512, .shadowReach = 32, .staticShadowMargin = 128, .renderScale = 0.5f};
+    case Quality::Normal:
+      return {.shadows = true, .shadowMapSize = 1024, .shadowReach = 32, .staticShadowMargin = 256, .renderScale = 2.0f / 3.0f};
+    case Quality::High: return {.shadows = true, .shadowMapSize = 2048, .shadowReach = 50, .staticShadowMargin = 256, .renderScale = 1.0f};
     case Quality::Auto: break;  // resolved against the renderer first
   }
   return {};
@@ -407,6 +409,7 @@ SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsFor(qualit
 
 SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(settings) {
   if (drawingOff("shadows")) quality_.shadows = false;
+  if (drawingOff("staticshadow")) quality_.staticShadowMargin = 0;
   // For measuring: the render scale of the quality overridden.
   if (const char* scale = std::getenv("STOPLINE_RENDER_SCALE"))
     quality_.renderScale = std::clamp(std::strtof(scale, nullptr), 0.25f, 1.0f);
@@ -434,6 +437,8 @@ SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(setting
   groundPrograms_[1] = buildProgram("ground with shadows", shaderSource("#define SHADOWS\n", kGroundVertex).c_str(),
                                     shaderSource("#define SHADOWS\n", kGroundFragment).c_str());
   depthProgram_ = buildProgram("shadow depth", shaderSource("", kDepthVertex).c_str(), shaderSource("", kDepthFragment).c_str());
+  depthModel_ = glGetUniformLocation(depthProgram_, "uModel");
+  depthViewProjection_ = glGetUniformLocation(depthProgram_, "uViewProjection");
   glGenVertexArrays(1, &emptyVao_);
   if (quality_.shadows) {
     // The shadow map: a depth texture compared as it is read, filtered over four texels.
@@ -457,6 +462,32 @@ SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(setting
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       std::fprintf(stderr, "./play: the shadow map cannot be drawn into; playing without shadows\n");
       quality_.shadows = false;
+    } else {
+      // Cleared once: its border a texel wide stays clear for good (see drawShadowMap).
+      glDisable(GL_SCISSOR_TEST);
+      glDepthMask(GL_TRUE);
+      glClearDepth(1.0);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    if (quality_.shadows && quality_.staticShadowMargin > 0) {
+      // The static scenery's depth map, the shadow map's size and a margin on each side.
+      StaticShadow& s = staticShadow_;
+      s.size = quality_.shadowMapSize + 2 * quality_.staticShadowMargin;
+      glGenRenderbuffers(1, &s.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, s.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s.size, s.size);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glGenFramebuffers(1, &s.framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.depth);
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Every caster drawn each time instead.
+        glDeleteFramebuffers(1, &s.framebuffer);
+        glDeleteRenderbuffers(1, &s.depth);
+        s = {};
+      }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -693,13 +724,15 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
     b->groups.push_back(g);
   }
   batches_.push_back(std::move(b));
+  ++batchesChanged_;
   return *batches_.back();
 }
 
 void SceneRenderer::dropGoneBatches() {
-  std::erase_if(batches_, [](const std::unique_ptr<Batch>& b) {
+  std::erase_if(batches_, [this](const std::unique_ptr<Batch>& b) {
     if (b->scenery) return false;
     for (auto& g : b->groups) release(g.buffers);
+    ++batchesChanged_;
     return true;
   });
 }
@@ -719,6 +752,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &g->ebo);
   }
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (staticShadow_.framebuffer) glDeleteFramebuffers(1, &staticShadow_.framebuffer);
+  if (staticShadow_.depth) glDeleteRenderbuffers(1, &staticShadow_.depth);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
@@ -819,6 +854,7 @@ bool SceneRenderer::sceneTarget(int width, int height) {
 void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vector<MeshDraw>& meshes) {
   const Vec3 sun = normalised(kSunDirection);
   const float reach = quality_.shadowReach;
+  const int size = quality_.shadowMapSize;
   // The map covers the ground round the point the camera looks at, a little ahead of it, and
   // moves in whole texels so the shadows' edges stay still while the camera moves.
   const Vec3 eye = camera.object().position();
@@ -826,40 +862,89 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
   forward.y = 0;
   const float flat = forward.length();
   forward = flat > 1e-3f ? forward * (1.0f / flat) : Vec3{0, 0, 0};
-  Vec3 centre{eye.x + forward.x * reach * 0.55f, 0, eye.z + forward.z * reach * 0.55f};
+  const Vec3 ahead{eye.x + forward.x * reach * 0.55f, 0, eye.z + forward.z * reach * 0.55f};
   const Vec3 up{0, 1, 0};
   const Vec3 right = normalised((sun * -1.0f).cross(up));
   const Vec3 lightUp = right.cross(sun * -1.0f);
-  const float texel = 2 * reach / static_cast<float>(quality_.shadowMapSize);
-  const float along = centre.dot(sun);
-  const float rx = std::round(centre.dot(right) / texel) * texel, uy = std::round(centre.dot(lightUp) / texel) * texel;
-  centre = right * rx + lightUp * uy + sun * along;
+  const float texel = 2 * reach / static_cast<float>(size);
+  const long x = std::lround(ahead.dot(right) / texel), y = std::lround(ahead.dot(lightUp) / texel);
+  float along = ahead.dot(sun);
   constexpr float kHeight = 250;  // the sun's eye above the centre: above the tallest building
-  const Mat4 lightView = lookAt(centre + sun * kHeight, centre, up);
-  const Mat4 lightViewProjection = orthographic(reach, 1, kHeight * 2) * lightView;
-  Mat4 toTexture = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
-  shadowMatrix_ = toTexture * lightViewProjection;
+  // The view from the sun over a square `half` texels from its centre (x, y) to each side.
+  auto sunView = [&](long cx, long cy, float depthFrom, int half) {
+    const Vec3 centre = right * (static_cast<float>(cx) * texel) + lightUp * (static_cast<float>(cy) * texel) + sun * depthFrom;
+    return orthographic(static_cast<float>(half) * texel, 1, kHeight * 2) * lookAt(centre + sun * kHeight, centre, up);
+  };
 
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
-  glViewport(0, 0, quality_.shadowMapSize, quality_.shadowMapSize);
-  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  // A border texel wide stays clear: looked up past the map's edge, the clamped lookup finds it
-  // and everything out there is in the sun.
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(1, 1, quality_.shadowMapSize - 2, quality_.shadowMapSize - 2);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depthProgram_);
-  const GLint model = glGetUniformLocation(depthProgram_, "uModel");
-  glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uViewProjection"), 1, GL_FALSE, lightViewProjection.data());
+  const bool split = staticShadow_.framebuffer && !drawingOff("shadowpass");
+  if (split) {
+    // The static scenery's map is kept while this map lies inside it, the scenery is the same
+    // and the depths stay well inside the range both measure.
+    const int margin = (staticShadow_.size - size) / 2;
+    std::vector<const engine::StaticScenery*> sceneries;
+    for (const MeshDraw& draw : meshes)
+      if (draw.scenery) sceneries.push_back(draw.scenery);
+    StaticShadow& s = staticShadow_;
+    if (!s.ready || std::labs(x - s.x) > margin || std::labs(y - s.y) > margin || std::fabs(along - s.along) > 50 ||
+        sceneries != s.sceneries || s.batches != batchesChanged_) {
+      s.ready = true;
+      s.x = x, s.y = y, s.along = along;
+      s.sceneries = std::move(sceneries);
+      const Mat4 view = sunView(x, y, along, s.size / 2);
+      glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+      glViewport(0, 0, s.size, s.size);
+      glDisable(GL_SCISSOR_TEST);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 3.0f);
+      glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, view.data());
+      drawShadowCasters(meshes, frustumOf(view), Casters::Static);
+      s.batches = batchesChanged_;  // with those just merged for it
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      stats_.staticShadowDrawn = true;
+    }
+    along = s.along;
+  }
+  const Mat4 lightViewProjection = sunView(x, y, along, size / 2);
+  Mat4 toTexture = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
+  shadowMatrix_ = toTexture * lightViewProjection;
   const Frustum frustum = frustumOf(lightViewProjection);
   shadowFrustum_ = frustum;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glViewport(0, 0, size, size);
+  glDisable(GL_SCISSOR_TEST);
+  // A border texel wide stays clear: looked up past the map's edge, the clamped lookup finds it
+  // and everything out there is in the sun.
+  if (split) {
+    // Its part of the static scenery's map, copied (depth to depth, texel for texel), inside the
+    // border; the border was cleared when the map was made and nothing draws there.
+    const int margin = (staticShadow_.size - size) / 2;
+    const GLint sx = static_cast<GLint>(x - staticShadow_.x) + margin, sy = static_cast<GLint>(y - staticShadow_.y) + margin;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticShadow_.framebuffer);
+    glBlitFramebuffer(sx + 1, sy + 1, sx + size - 1, sy + size - 1, 1, 1, size - 1, size - 1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 1, size - 2, size - 2);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, lightViewProjection.data());
+  if (!drawingOff("shadowpass")) drawShadowCasters(meshes, frustum, split ? Casters::Moving : Casters::All);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
+  stats_.shadowPass = true;
+}
+
+void SceneRenderer::drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which) {
   auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
   // What lies flat on the ground (roads, pavements, painted lines, the ground itself) casts no
   // shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
@@ -867,9 +952,9 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
   auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f || b.lo.y > 0.3f; };
   const Mat4 identity = Mat4::identity();
   for (const MeshDraw& draw : meshes) {
-    if (drawingOff("shadowpass")) break;
     if (draw.scenery) {
-      glUniformMatrix4fv(model, 1, GL_FALSE, identity.data());
+      if (which == Casters::Moving) continue;
+      glUniformMatrix4fv(depthModel_, 1, GL_FALSE, identity.data());
       for (const Batch::Group& g : batch(*draw.scenery).groups) {
         if (!opaque(g.material.get()) || !casts(g.bounds) || !visible(frustum, g.bounds)) continue;
         glBindVertexArray(g.buffers.vao);
@@ -877,6 +962,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
       }
       continue;
     }
+    if (which == Casters::Static) continue;
     const GpuMesh& g = mesh(draw.renderer->mesh, false);
     const Bounds bounds = worldBounds(draw.world, g.lo, g.hi);
     if (!casts(bounds) || !visible(frustum, bounds)) continue;
@@ -884,7 +970,7 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
     for (std::size_t part = 0; part < g.parts.size(); ++part) {
       if (!opaque(materialOf(*draw.renderer, part))) continue;
       if (!placed) {
-        glUniformMatrix4fv(model, 1, GL_FALSE, draw.world.data());
+        glUniformMatrix4fv(depthModel_, 1, GL_FALSE, draw.world.data());
         glBindVertexArray(g.buffers.vao);
         placed = true;
       }
@@ -892,9 +978,6 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t)));
     }
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glDisable(GL_SCISSOR_TEST);
-  stats_.shadowPass = true;
 }
 
 void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,

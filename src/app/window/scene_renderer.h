@@ -33,7 +33,8 @@ namespace stopline::window {
 
 // A pass left out, for measuring what it costs: STOPLINE_DRAW_OFF names them, separated by
 // commas (opaque, seethrough, ground, sky, shadows, shadowpass, textures, targets, screen; ui in
-// the window).
+// the window; staticshadow: no kept map of the static scenery's shadows, every caster drawn each
+// time).
 bool drawingOff(std::string_view pass);
 
 // The size the 3D view is drawn at for a screen of width × height at a render scale (0.25 to
@@ -67,17 +68,20 @@ struct GpuBuffers {
   GLuint vao = 0, vbo = 0, ebo = 0;
 };
 
-// How much the view draws, for machines that cannot afford it all: Low draws no shadows and the
-// 3D view at half the screen's width and height; Normal (the default) a 1024² shadow map 64 m
-// across round the camera and the 3D view at two thirds of each side; High a 2048² shadow map
-// 100 m across and the 3D view at the screen's full size. The UI is always drawn at full size.
-// Auto (the default) is Low on a software renderer, which cannot hold 30 frames a second with
-// shadows, and Normal on a graphics card.
+// How much the view draws, for machines that cannot afford it all: Low a 512² shadow map 64 m
+// across round the camera and the 3D view at half the screen's width and height; Normal a 1024²
+// shadow map as wide and the 3D view at two thirds of each side; High a 2048² shadow map 100 m
+// across and the 3D view at the screen's full size. The UI is always drawn at full size. Auto
+// (the default) is Low on a software renderer and Normal on a graphics card.
 enum class Quality { Low, Normal, High, Auto };
 struct QualitySettings {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowReach = 32;  // metres from the shadow map's centre to its edge
+  // Texels kept round the shadow map on each side in the static scenery's own depth map, which
+  // is only redrawn when the shadow map has moved further than that (0: no such map, every
+  // caster drawn each time).
+  int staticShadowMargin = 0;
   float renderScale = 1;   // the 3D view's size, as a share of the screen's width and height
 };
 QualitySettings settingsFor(Quality quality);
@@ -95,6 +99,7 @@ struct FrameStats {
   int culled = 0;           // meshes and scenery chunks left out as outside the view
   bool shadowPass = false;  // the shadow map was drawn
   bool shadowReused = false;  // the last frame's shadow map was shown again
+  bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
   bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
 };
 
@@ -160,6 +165,10 @@ class SceneRenderer {
   // those in the frustum.
   void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
                   const Frustum& frustum, engine::Vec3 eye);
+  // Draws the casters among `meshes` in the frustum into the bound depth map: the static
+  // scenery's, the rest's, or both.
+  enum class Casters { Static, Moving, All };
+  void drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which);
 
   // A static scenery subtree merged in world space into one mesh per material and square of
   // ground (so what is out of view is left out a square at a time).
@@ -175,6 +184,7 @@ class SceneRenderer {
   };
   Batch& batch(const engine::StaticScenery& scenery);
   void dropGoneBatches();
+  unsigned long batchesChanged_ = 0;  // counts the batches made and dropped
   QualitySettings quality_;
   FrameStats stats_;
   std::vector<std::unique_ptr<Batch>> batches_;
@@ -189,6 +199,21 @@ class SceneRenderer {
   GLuint depthProgram_ = 0;
   GLuint emptyVao_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+  GLint depthModel_ = -1, depthViewProjection_ = -1;  // the depth program's uniforms
+  // The static scenery's shadow casters, seen from the sun over the shadow map's square and a
+  // margin round it, kept while the shadow map stays inside it: each shadow map starts as a copy
+  // of its part of it. Both share one light space (the same texels, the same depths), so the copy
+  // holds exactly what drawing the scenery again would.
+  struct StaticShadow {
+    GLuint framebuffer = 0, depth = 0;
+    int size = 0;           // texels on a side: the shadow map's and a margin on each side
+    bool ready = false;
+    long x = 0, y = 0;      // its centre in whole texels across and up the sun's view
+    float along = 0;        // and along the sun: the depth both maps measure from
+    std::vector<const engine::StaticScenery*> sceneries;  // what it was drawn from
+    unsigned long batches = 0;  // and when: the count of merged batches made and dropped then
+  };
+  StaticShadow staticShadow_;
   // The screen camera's picture at the render scale, before it is scaled up onto the screen.
   std::unique_ptr<Offscreen> sceneTarget_;
   bool sceneTarget(int width, int height);

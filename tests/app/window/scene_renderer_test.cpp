@@ -1,7 +1,8 @@
 // The 3D view drawn in this process into an offscreen framebuffer (under a display: xvfb-run
 // with Mesa's software renderer in ./test): the screen is cleared once a frame and shows the
 // top screen camera; below the horizon the view shows ground or its haze, never the sky; the
-// sun's shadows fall on the ground at the normal quality and not at the low one.
+// sun's shadows fall on the ground at every quality, the same from the kept static scenery's
+// map as from every caster drawn afresh.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -192,7 +193,7 @@ TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
   }
 }
 
-TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLow) {
+TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtEveryQualityAndNoneWithoutThem) {
   // (Below high the 3D view is drawn smaller and scaled up: the shadows survive it.)
   // A tower on the ground seen from above; its shadow falls away from the sun.
   box({0, 2, 0}, {1, 4, 1});
@@ -204,13 +205,19 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
   ASSERT_TRUE(project(cam, {-shade.x, 0, -shade.z}, lx, ly));  // the sunny side
   ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight);
 
+  QualitySettings none = settingsFor(Quality::Low);
+  none.shadows = false;
   struct Level {
-    window::Quality quality;
+    const char* name;
+    QualitySettings settings;
     bool shadows, scaled;  // the 3D view drawn smaller and scaled up
-  } qualities[] = {{window::Quality::Normal, true, true}, {window::Quality::High, true, false}, {window::Quality::Low, false, true}};
+  } qualities[] = {{"low", settingsFor(Quality::Low), true, true},
+                   {"normal", settingsFor(Quality::Normal), true, true},
+                   {"high", settingsFor(Quality::High), true, false},
+                   {"low without shadows", none, false, true}};
   for (const auto& q : qualities) {
-    SCOPED_TRACE(static_cast<int>(q.quality));
-    SceneRenderer renderer(q.quality);
+    SCOPED_TRACE(q.name);
+    SceneRenderer renderer(q.settings);
     ASSERT_TRUE(renderer.ready());
     EXPECT_EQ(renderer.quality().shadows, q.shadows);
     const auto pixels = draw(renderer);
@@ -223,6 +230,93 @@ TEST_F(SceneRendererTest, TheSunsShadowsFallOnTheGroundAtNormalQualityAndNotAtLo
     else
       EXPECT_NEAR(s, l, l / 20 + 3) << "a shadow without shadows";
   }
+}
+
+TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCasterDrawnAfresh) {
+  // A town of static towers and a box that moves, watched by a camera that moves a little (the
+  // shadow map stays inside the static scenery's kept map), then far (it must be drawn again).
+  // A small map (25 cm texels, a kept margin of 8 m) makes a texel's misplacement show.
+  auto tower = [&](engine::Object& parent, Vec3 at, float height) {
+    engine::Object& o = engine::engine().createObject("Tower", &parent);
+    o.localPosition = {at.x, height / 2, at.z};
+    o.localScale = {1.5f, height, 1.5f};
+    o.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(grey_));
+  };
+  auto makeTown = [&](float shift) -> engine::Object& {
+    engine::Object& town = engine::engine().createObject("Town");
+    town.addComponent<engine::StaticScenery>();
+    for (Vec3 at : {Vec3{6, 0, 0}, Vec3{-7, 0, 4}, Vec3{2, 0, 12}, Vec3{-3, 0, -20}, Vec3{9, 0, 30}})
+      tower(town, {at.x + shift, 0, at.z}, 6);
+    engine::engine().enterWorld(town);
+    return town;
+  };
+  engine::Object* town = &makeTown(0);
+  engine::Object& mover = engine::engine().createObject("Bus");
+  mover.localScale = {2, 3, 5};
+  mover.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(grey_));
+  engine::engine().enterWorld(mover);
+  engine::Camera& cam = camera("Eye", {0, 22, -14}, {55, 0, 0});
+
+  QualitySettings kept{.shadows = true, .shadowMapSize = 256, .shadowReach = 32, .staticShadowMargin = 32, .renderScale = 1.0f};
+  QualitySettings fresh = kept;
+  fresh.staticShadowMargin = 0;
+  SceneRenderer keptRenderer(kept), freshRenderer(fresh);
+  ASSERT_TRUE(keptRenderer.ready() && freshRenderer.ready());
+  // Drawn until the frame draws its shadow map (it is redrawn every other frame).
+  auto drawShadowed = [&](SceneRenderer& r) {
+    auto pixels = draw(r);
+    if (!r.lastFrame().shadowPass) pixels = draw(r);
+    EXPECT_TRUE(r.lastFrame().shadowPass);
+    return pixels;
+  };
+  struct Step {
+    const char* what;
+    Vec3 camera, mover;
+    bool addScenery, replaceTown;  // a second scenery added; the town gone, another in its place
+    bool staticRedrawn;
+  } steps[] = {
+      {"the first frame", {0, 22, -14}, {-2, 1.5f, 2}, false, false, true},
+      {"the bus moves", {0, 22, -14}, {-1.3f, 1.5f, 3.1f}, false, false, false},
+      {"the camera moves a few centimetres", {0.07f, 22, -13.9f}, {-1, 1.5f, 4}, false, false, false},
+      {"the camera moves a few metres", {-3.2f, 22, -9.6f}, {-0.5f, 1.5f, 6}, false, false, false},
+      {"the camera moves further than the margin", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, false, false, true},
+      {"a street of scenery arrives", {1.1f, 22, 1.3f}, {0, 1.5f, 9}, true, false, true},
+      {"the camera comes back", {0.2f, 22, -13}, {0, 1.5f, 9}, false, false, true},
+      {"the town is replaced by one laid out further east", {0.2f, 22, -13}, {0, 1.5f, 9}, false, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    cam.object().localPosition = step.camera;
+    mover.localPosition = step.mover;
+    if (step.addScenery) {
+      engine::Object& street = engine::engine().createObject("Street");
+      street.addComponent<engine::StaticScenery>();
+      tower(street, {-4, 0, 10}, 9);
+      engine::engine().enterWorld(street);
+    }
+    if (step.replaceTown) {
+      engine::engine().destroy(*town);
+      engine::engine().frame(0);  // the destruction happens at the frame's end
+      town = &makeTown(2.5f);
+    }
+    const auto expected = drawShadowed(freshRenderer);
+    const auto got = drawShadowed(keptRenderer);
+    EXPECT_EQ(keptRenderer.lastFrame().staticShadowDrawn, step.staticRedrawn);
+    EXPECT_FALSE(freshRenderer.lastFrame().staticShadowDrawn);
+    int differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != expected[i];
+    EXPECT_EQ(differ, 0) << "pixels differ from the shadows of every caster drawn afresh";
+  }
+  // The static towers do cast: the first tower's shadow lies darker than the ground near it.
+  cam.object().localPosition = {0, 22, -14};
+  const auto pixels = drawShadowed(keptRenderer);
+  const Vec3 sun = towardsTheSun();
+  const Vec3 shade{8.5f - sun.x / sun.y * 3, 0, -sun.z / sun.y * 3};
+  int sx = 0, sy = 0, lx = 0, ly = 0;
+  ASSERT_TRUE(project(cam, shade, sx, sy));
+  ASSERT_TRUE(project(cam, {11.5f, 0, -3}, lx, ly));  // in the sun, on the camera's side of the tower
+  const Rgb shaded = at(pixels, sx, sy), sunny = at(pixels, lx, ly);
+  EXPECT_LT((shaded.r + shaded.g + shaded.b) * 10, (sunny.r + sunny.g + sunny.b) * 7);
 }
 
 TEST(SceneSize, TheViewIsDrawnAtItsShareOfEachSideAndNeverEmpty) {
