@@ -772,6 +772,11 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool 
 void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen) {
   stats_ = {};
   ++frame_;
+  // Maps, mirrors and the shadow map are redrawn every other frame of play. After game frames
+  // that were not drawn (a screenshot in the middle of a scenario) what they showed is old:
+  // they are all drawn afresh.
+  const bool afterUndrawnFrames = engine.time().frameCount > gameFrame_ + 1;
+  gameFrame_ = engine.time().frameCount;
   const auto cameras = ready() ? camerasInDrawOrder(engine) : std::vector<engine::Camera*>{};
   // The screen shows the last screen camera: each clears the whole screen, so the ones before
   // it would be drawn for nothing.
@@ -787,16 +792,17 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       // A map or a mirror on the HUD is redrawn every other frame: at half the frame rate it
       // still follows the vehicle smoothly, for much less of the frame.
       GlTextures::Target& t = textures.targetFor(*target);
-      if (t.drawn && frame_ % 2 != 0) continue;
+      if (t.drawn && frame_ % 2 != 0 && !afterUndrawnFrames) continue;
       glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
       drawCamera(*camera, meshes, t.width, t.height, false, textures);
       t.drawn = true;
+      ++stats_.targetsDrawn;
     }
     if (drawingOff("screen")) onScreen = nullptr;
     if (onScreen) {
       // The shadow map is redrawn every other frame (and whenever the screen's camera changes):
       // shadows lie still in the world, and a moving vehicle's lags a thirtieth of a second.
-      if (quality_.shadows && (frame_ % 2 == 0 || onScreen != shadowCamera_ || !shadowReady_)) {
+      if (quality_.shadows && (frame_ % 2 == 0 || afterUndrawnFrames || onScreen != shadowCamera_ || !shadowReady_)) {
         drawShadowMap(*onScreen, meshes);
         shadowCamera_ = onScreen;
         shadowReady_ = true;

@@ -101,6 +101,7 @@ struct FrameStats {
   bool shadowReused = false;  // the last frame's shadow map was shown again
   bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
   bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
+  int targetsDrawn = 0;       // maps and mirrors drawn
 };
 
 class SceneRenderer {
@@ -220,6 +221,7 @@ class SceneRenderer {
   Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
   Frustum shadowFrustum_{};  // the box the shadow map covers
   unsigned long frame_ = 0;
+  uint64_t gameFrame_ = 0;  // the game's frame count at the last frame drawn
   const engine::Camera* shadowCamera_ = nullptr;  // the camera the shadow map was drawn for (compared only)
   bool shadowReady_ = false;
   std::map<std::string, GpuMesh, std::less<>> meshes_;

@@ -152,6 +152,46 @@ TEST_F(SceneRendererTest, TheScreenIsClearedOnceAFrameAndShowsTheTopScreenCamera
   }
 }
 
+// In play the game draws each of its frames once and the maps and the shadow map skip every
+// other one; a screenshot taken after frames that were not drawn must not show old ones.
+TEST_F(SceneRendererTest, MapsAndShadowsSkipEveryOtherFrameButAreDrawnAfreshAfterUndrawnFrames) {
+  SceneRenderer renderer(Quality::Normal);
+  ASSERT_TRUE(renderer.ready());
+  box({0, 1, 0}, {2, 2, 2});
+  camera("Eye", {0, 3, -10}, {10, 0, 0});
+  auto target = std::make_shared<engine::Texture>();
+  target->name = "Map";
+  target->renderTarget = true;
+  target->width = target->height = 64;
+  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  uint64_t& gameFrame = engine::engine().time().frameCount;
+  draw(renderer);
+  // Game frames begun before each draw: 1 is play, 0 the same frame drawn again (measuring a
+  // frame's cost), more a gap; each kind after both parities of the frame before.
+  for (const int begun : {1, 1, 0, 0, 5, 1, 5, 0, 1, 40}) {
+    SCOPED_TRACE(begun);
+    gameFrame += static_cast<uint64_t>(begun);
+    draw(renderer);
+    const FrameStats& f = renderer.lastFrame();
+    if (begun > 1) {
+      EXPECT_EQ(f.targetsDrawn, 1);
+      EXPECT_TRUE(f.shadowPass);
+    } else {
+      // Every other frame: exactly one of this frame and the next draws them.
+      EXPECT_EQ(f.targetsDrawn == 1, f.shadowPass);
+    }
+  }
+  // Two frames of play in a row: one draws the map and the shadows, the other shows them again.
+  int drawn = 0;
+  for (int i = 0; i < 2; ++i) {
+    ++gameFrame;
+    draw(renderer);
+    drawn += renderer.lastFrame().targetsDrawn;
+    EXPECT_NE(renderer.lastFrame().shadowPass, renderer.lastFrame().shadowReused);
+  }
+  EXPECT_EQ(drawn, 1);
+}
+
 TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {
   SceneRenderer renderer;
   ASSERT_TRUE(renderer.ready());
