@@ -26,9 +26,8 @@ namespace {
 // them a run) wait for everything else the machine is writing; else the system's own.
 std::filesystem::path tempBase() {
   std::error_code ec;
-  const char* tmpdir = std::getenv("TMPDIR");
 #ifdef __linux__
-  if (!tmpdir || !*tmpdir)
+  if (const char* tmpdir = std::getenv("TMPDIR"); !tmpdir || !*tmpdir)
     if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
 #endif
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 #include "app/window/meshes.h"
 #include "platform/engine/log.h"
 
@@ -399,6 +403,14 @@ namespace {
 Quality qualityOnThisRenderer(Quality chosen) {
   if (chosen != Quality::Auto) return chosen;
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#ifdef __EMSCRIPTEN__
+  // A browser names its WebGL only "WebKit WebGL"; what draws under it (SwiftShader when the
+  // browser draws on the processor) is told by its debug extension, where the browser has it.
+  constexpr GLenum kUnmaskedRenderer = 0x9246;  // UNMASKED_RENDERER_WEBGL
+  if (emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info"))
+    if (const auto* unmasked = reinterpret_cast<const char*>(glGetString(kUnmaskedRenderer)); unmasked && *unmasked)
+      name = unmasked;
+#endif
   const Quality q = resolveQuality(chosen, name ? name : "");
   engine::log::infof("drawing at {} quality on {}", q == Quality::Low ? "low" : "normal", name ? name : "an unnamed renderer");
   return q;
