@@ -1,6 +1,7 @@
 #include "app/window/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/window/meshes.h"
 #include "platform/engine/log.h"
