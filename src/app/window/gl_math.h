@@ -84,6 +84,12 @@ struct Mat4 {
     return w != 0 && w != 1 ? engine::Vec3{x / w, y / w, z / w} : engine::Vec3{x, y, z};
   }
 
+  // The upper-left 3×3's determinant: negative for a transform that mirrors.
+  float determinant3() const {
+    return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) - at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+           at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+  }
+
   // The inverse of the upper-left 3×3, transposed: turns model-space normals into world space
   // (also under non-uniform scale). A degenerate matrix gives the identity.
   std::array<float, 9> normalMatrix() const {

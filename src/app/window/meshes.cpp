@@ -1,6 +1,8 @@
 #include "app/window/meshes.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <numbers>
 
@@ -196,6 +198,101 @@ void meshBounds(const MeshData& mesh, Vec3& lo, Vec3& hi) {
     lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
     hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
   }
+}
+
+SolidTriangles solidTriangles(const MeshData& mesh) {
+  const std::size_t count = mesh.indices.size() / 3;
+  SolidTriangles out{std::vector<int>(count, 0), std::vector<float>(count, 0)};
+  // Corners welded by position (to a tenth of a millimetre), so shared places are one corner.
+  std::map<std::array<long long, 3>, uint32_t> places;
+  std::vector<uint32_t> place(mesh.vertices.size());
+  std::vector<float> placeY;
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const Vec3 p = mesh.vertices[i].position;
+    const std::array<long long, 3> key{std::llround(p.x * 1e4), std::llround(p.y * 1e4), std::llround(p.z * 1e4)};
+    place[i] = places.emplace(key, static_cast<uint32_t>(places.size())).first->second;
+    if (placeY.size() < places.size()) placeY.push_back(p.y);
+  }
+  auto corner = [&](std::size_t t, int k) { return place[mesh.indices[t * 3 + static_cast<std::size_t>(k)]]; };
+  auto degenerate = [&](std::size_t t) { return corner(t, 0) == corner(t, 1) || corner(t, 1) == corner(t, 2) || corner(t, 2) == corner(t, 0); };
+  // The pieces: triangles joined by their edges.
+  std::vector<std::size_t> piece(count);
+  for (std::size_t t = 0; t < count; ++t) piece[t] = t;
+  auto root = [&](std::size_t t) {
+    while (piece[t] != t) t = piece[t] = piece[piece[t]];
+    return t;
+  };
+  std::map<std::pair<uint32_t, uint32_t>, std::size_t> firstOnEdge;
+  for (std::size_t t = 0; t < count; ++t) {
+    if (degenerate(t)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = corner(t, k), b = corner(t, (k + 1) % 3);
+      const auto [it, added] = firstOnEdge.emplace(std::minmax(a, b), t);
+      if (!added) piece[root(t)] = root(it->second);
+    }
+  }
+  // Per piece: how often each edge is run along one way less the other (0 for all when it is
+  // closed and its triangles agree on their way round), its lowest level, its volume.
+  struct Piece {
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    float lo = 1e30f;
+    double volume = 0;
+  };
+  std::map<std::size_t, Piece> pieces;
+  auto at = [&](std::size_t t, int k) { return mesh.vertices[mesh.indices[t * 3 + static_cast<std::size_t>(k)]].position; };
+  for (std::size_t t = 0; t < count; ++t) {
+    if (degenerate(t)) continue;
+    Piece& p = pieces[root(t)];
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = corner(t, k), b = corner(t, (k + 1) % 3);
+      p.edges[std::minmax(a, b)] += a < b ? 1 : -1;
+      p.lo = std::min(p.lo, at(t, k).y);
+    }
+  }
+  // Six times the volume, from a point on the piece's lowest level, so a missing floor there
+  // adds nothing: positive when the triangles run counter-clockwise seen from outside.
+  for (std::size_t t = 0; t < count; ++t) {
+    if (degenerate(t)) continue;
+    Piece& p = pieces[root(t)];
+    const Vec3 o{0, p.lo, 0};
+    p.volume += static_cast<double>((at(t, 0) - o).dot((at(t, 1) - o).cross(at(t, 2) - o)));
+  }
+  std::map<std::size_t, int> windings;
+  for (auto& [id, p] : pieces) {
+    // Open along its lowest level only: every open edge lies there (and the piece stands up
+    // from it: a flat piece is no solid).
+    bool closed = true, openBase = true;
+    float hi = p.lo;
+    for (const auto& [edge, balance] : p.edges) {
+      hi = std::max({hi, placeY[edge.first], placeY[edge.second]});
+      if (balance == 0) continue;
+      closed = false;
+      if (placeY[edge.first] - p.lo > 1e-3f || placeY[edge.second] - p.lo > 1e-3f) openBase = false;
+    }
+    const int w = closed ? 1 : openBase && hi - p.lo > 0.05f ? 2 : 0;
+    windings[id] = p.volume > 1e-9 ? w : p.volume < -1e-9 ? -w : 0;
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (degenerate(t)) continue;
+    out.winding[t] = windings[root(t)];
+    out.base[t] = pieces[root(t)].lo;
+  }
+  return out;
+}
+
+int solidWinding(const MeshData& mesh) {
+  const SolidTriangles solid = solidTriangles(mesh);
+  if (solid.winding.empty()) return 0;
+  const int w = solid.winding.front();
+  if (w != 1 && w != -1) return 0;
+  for (std::size_t t = 0; t < solid.winding.size(); ++t) {
+    if (solid.winding[t] == w) continue;
+    // A triangle with two corners at one place (at a sphere's poles) covers nothing.
+    const Vec3 a = mesh.vertices[mesh.indices[t * 3]].position, b = mesh.vertices[mesh.indices[t * 3 + 1]].position,
+               c = mesh.vertices[mesh.indices[t * 3 + 2]].position;
+    if (solid.winding[t] != 0 || (b - a).cross(c - a).length() > 1e-7f) return 0;
+  }
+  return w;
 }
 
 MeshData makeBuiltinMesh(std::string_view name, bool* known) {

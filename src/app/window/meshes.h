@@ -40,6 +40,23 @@ MeshData flattened(const MeshData& mesh);
 // The corners of the box round a mesh's vertices (both at the origin for an empty mesh).
 void meshBounds(const MeshData& mesh, engine::Vec3& lo, engine::Vec3& hi);
 
+// Which of the mesh's triangles belong to closed solids, each wound the same way round seen
+// from outside: from outside only their fronts are ever seen, and one seen from behind is
+// hidden by a nearer front one. Per triangle: +1 counter-clockwise seen from outside (x, y, z
+// taken as a right-handed frame), -1 clockwise, 0 not part of a closed solid (a plane, a sign,
+// a band laid on a wall, triangles that disagree on their way round). Triangles sharing an
+// edge make one piece; corners at the same place count as one (a flat-shaded mesh's unshared
+// corners too). ±2: a piece closed but for its lowest level (a building without a floor),
+// whose inside can only be seen through its walls from above that level (`base`, per triangle:
+// that level's y).
+struct SolidTriangles {
+  std::vector<int> winding;
+  std::vector<float> base;
+};
+SolidTriangles solidTriangles(const MeshData& mesh);
+// +1 or -1 when every triangle of the mesh is of a closed solid wound that way, else 0.
+int solidWinding(const MeshData& mesh);
+
 // The mesh for a MeshRenderer's mesh name; false in `known` for a name that is not built in.
 MeshData makeBuiltinMesh(std::string_view name, bool* known = nullptr);
 

@@ -1,6 +1,7 @@
 #include "app/window/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5.h>
@@ -50,6 +52,9 @@ const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+// The material's colour: per corner in merged scenery (each triangle one material's), the
+// same for a whole draw otherwise.
+layout(location = 3) in vec4 aColour;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
@@ -59,14 +64,18 @@ uniform vec3 uSkyLight;
 uniform vec3 uGroundLight;
 uniform vec3 uSunLight;
 uniform float uHazeScale;  // 1 / haze distance², 0 for no haze
+// The light that falls on the corner; but for a world-tiled texture, which lies over the
+// colour, times the colour already (it is the same over each triangle).
 out vec3 vAmbient;
 out vec3 vDirect;
 out float vHaze;
+out float vAlpha;
 #ifdef UV_TEXTURE
 out vec2 vUv;
 #endif
 #ifdef WORLD_TEXTURE
 out vec2 vGround;
+out vec3 vColour;
 #endif
 #ifdef SHADOWS
 uniform mat4 uShadowMatrix;
@@ -83,11 +92,16 @@ void main() {
   float toSun = dot(n, uSun);
   vAmbient = mix(uGroundLight, uSkyLight, 0.5 + 0.5 * n.y);
   vDirect = uSunLight * max(toSun, 0.0);
+  vAlpha = aColour.a;
 #ifdef UV_TEXTURE
   vUv = aUv;
 #endif
 #ifdef WORLD_TEXTURE
   vGround = world.xz;
+  vColour = aColour.rgb;
+#else
+  vAmbient *= aColour.rgb;
+  vDirect *= aColour.rgb;
 #endif
 #ifdef SHADOWS
   // Looked up a little off the surface, towards the sun's side, so a face does not shade itself.
@@ -101,13 +115,14 @@ const char* kMeshFragment = R"(
 in vec3 vAmbient;
 in vec3 vDirect;
 in float vHaze;
+in float vAlpha;
 #ifdef UV_TEXTURE
 in vec2 vUv;
 #endif
 #ifdef WORLD_TEXTURE
 in vec2 vGround;
+in vec3 vColour;
 #endif
-uniform vec4 uColour;
 uniform sampler2D uTexture;
 uniform float uWorldTile;
 uniform vec3 uHaze;
@@ -117,14 +132,6 @@ in vec3 vShadow;
 #endif
 out vec4 fragColour;
 void main() {
-  vec4 base = uColour;
-#if defined(UV_TEXTURE)
-  base *= texture(uTexture, vUv);
-#elif defined(WORLD_TEXTURE)
-  // A world-tiled texture (road markings) lies over the material's colour by its alpha.
-  vec4 t = texture(uTexture, vGround / uWorldTile);
-  base.rgb = mix(base.rgb, t.rgb, t.a);
-#endif
   vec3 light = vAmbient;
 #ifdef SHADOWS
   // Filtered over four texels.
@@ -132,7 +139,17 @@ void main() {
 #else
   light += vDirect;
 #endif
-  fragColour = vec4(mix(base.rgb * light, uHaze, vHaze), base.a);
+  float alpha = vAlpha;
+#if defined(UV_TEXTURE)
+  vec4 t = texture(uTexture, vUv);
+  light *= t.rgb;
+  alpha *= t.a;
+#elif defined(WORLD_TEXTURE)
+  // A world-tiled texture (road markings) lies over the material's colour by its alpha.
+  vec4 t = texture(uTexture, vGround / uWorldTile);
+  light *= mix(vColour, t.rgb, t.a);
+#endif
+  fragColour = vec4(mix(light, uHaze, vHaze), alpha);
 }
 )";
 
@@ -311,6 +328,11 @@ Vec3 normalised(Vec3 v) {
 }
 
 Vec3 rgb(const Colour& c) { return {c.r, c.g, c.b}; }
+
+// What lies flat on the ground (roads, pavements, painted lines, the ground itself) casts no
+// shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
+// (a shelter's roof) does cast.
+bool castsShadow(Vec3 lo, Vec3 hi) { return hi.y - lo.y > 0.3f || lo.y > 0.3f; }
 Vec3 mixRgb(Vec3 a, Vec3 b, float t) { return a * (1 - t) + b * t; }
 
 void uniform3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
@@ -526,7 +548,6 @@ const SceneRenderer::MeshProgram& SceneRenderer::program(Shading shading, bool s
     p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
     p.sun = glGetUniformLocation(p.id, "uSun");
     p.camera = glGetUniformLocation(p.id, "uCamera");
-    p.colour = glGetUniformLocation(p.id, "uColour");
     p.worldTile = glGetUniformLocation(p.id, "uWorldTile");
     p.haze = glGetUniformLocation(p.id, "uHaze");
     p.hazeScale = glGetUniformLocation(p.id, "uHazeScale");
@@ -606,37 +627,83 @@ SceneRenderer::Bounds SceneRenderer::worldBounds(const Mat4& world, Vec3 lo, Vec
 
 namespace {
 
-// Static scenery is merged by material and by square of ground this many metres wide.
+// Static scenery is merged by square of ground this many metres wide.
 constexpr float kChunk = 48.0f;
 
-struct ChunkKey {
-  const engine::Material* material;
-  int x, z;
-  bool operator<(const ChunkKey& o) const {
-    if (material != o.material) return std::less<const engine::Material*>()(material, o.material);
-    return x != o.x ? x < o.x : z < o.z;
+Colour colourOf(const engine::Material* material) { return material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1}; }
+bool seeThroughColour(const Colour& c) { return c.a < 0.999f; }
+
+// What is merged into one draw: the triangles of a square of ground drawn the same way.
+struct GroupKey {
+  int x = 0, z = 0;
+  std::uintptr_t texture = 0;
+  float worldTile = 0;
+  bool seeThrough = false, casts = false;
+  int winding = 0;
+  bool operator<(const GroupKey& o) const {
+    return std::tie(x, z, texture, worldTile, seeThrough, casts, winding) <
+           std::tie(o.x, o.z, o.texture, o.worldTile, o.seeThrough, o.casts, o.winding);
   }
 };
-using StaticGroups = std::map<ChunkKey, std::pair<std::shared_ptr<engine::Material>, MeshData>>;
+// Per group, the triangles of each of its materials (in the order they were first met).
+struct MaterialTriangles {
+  std::shared_ptr<engine::Material> material;
+  MeshData data;
+};
+using StaticGroups = std::map<GroupKey, std::vector<MaterialTriangles>>;
 
 // Walks a static subtree as the per-object drawing would, gathering world-space triangles.
-void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& groups,
-                  std::map<std::string, MeshData, std::less<>>& shapes) {
+struct StaticShape {
+  MeshData data;
+  SolidTriangles solid;
+};
+void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& groups, std::map<std::string, StaticShape, std::less<>>& shapes) {
   if (!o.live() || !o.activeSelf() || o.pendingDestroy()) return;
   const Mat4 world = parent * Mat4::trs(o.localPosition, o.localRotation, o.localScale);
   const auto normal = world.normalMatrix();
   for (auto* r : o.getComponents<engine::MeshRenderer>()) {
     if (!r->enabled()) continue;
     auto shape = shapes.find(r->mesh);
-    if (shape == shapes.end()) shape = shapes.emplace(r->mesh, makeMesh(r->mesh)).first;
-    const MeshData& data = shape->second;
+    if (shape == shapes.end()) {
+      MeshData data = makeMesh(r->mesh);
+      SolidTriangles solid = solidTriangles(data);
+      shape = shapes.emplace(r->mesh, StaticShape{std::move(data), std::move(solid)}).first;
+    }
+    const MeshData& data = shape->second.data;
+    // Whether the object casts a shadow, as it would drawn on its own.
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const MeshVertex& v : data.vertices) {
+      const Vec3 p = world.transformPoint(v.position);
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const bool casts = !data.vertices.empty() && castsShadow(lo, hi);
+    // A solid open at its base (a building on the ground) is one as long as its base stays
+    // level, at the ground, and the camera above the ground.
+    const bool upright = std::fabs(world.at(0, 1)) < 1e-4f && std::fabs(world.at(2, 1)) < 1e-4f && std::fabs(world.at(1, 0)) < 1e-4f &&
+                         std::fabs(world.at(1, 2)) < 1e-4f && world.at(1, 1) > 0;
+    // In world space a mirrored object's triangles turn the other way round.
+    const int mirror = world.determinant3() < 0 ? -1 : 1;
+    const SolidTriangles& solid = shape->second.solid;
+    auto windingOf = [&](std::size_t triangle) {
+      const int w = solid.winding[triangle];
+      if (w == 2 || w == -2)
+        return upright && world.at(1, 1) * solid.base[triangle] + world.at(1, 3) < 0.1f ? w / 2 * mirror : 0;
+      return w * mirror;
+    };
     const auto& materials = r->sharedMaterials.items();
     for (std::size_t part = 0; part < data.parts.size(); ++part) {
       std::shared_ptr<engine::Material> material;
       if (!materials.empty()) material = materials[std::min(part, materials.size() - 1)].shared();
       const MeshPart& p = data.parts[part];
       const bool flat = material && material->flatShading;
+      GroupKey key;
+      key.texture = material ? reinterpret_cast<std::uintptr_t>(material->mainTexture.get()) : 0;
+      key.worldTile = material ? material->worldTile : 0;
+      key.seeThrough = seeThroughColour(colourOf(material.get()));
+      key.casts = casts;
       for (uint32_t i = p.firstIndex; i + 2 < p.firstIndex + p.indexCount; i += 3) {
+        key.winding = windingOf(i / 3);
         MeshVertex v[3];
         for (int k = 0; k < 3; ++k) {
           v[k] = data.vertices[data.indices[i + static_cast<uint32_t>(k)]];
@@ -651,9 +718,12 @@ void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& gro
           for (auto& corner : v) corner.normal = n;
         }
         const Vec3 centre = (v[0].position + v[1].position + v[2].position) * (1.0f / 3);
-        const ChunkKey key{material.get(), static_cast<int>(std::floor(centre.x / kChunk)), static_cast<int>(std::floor(centre.z / kChunk))};
-        auto& [keep, merged] = groups[key];
-        keep = material;
+        key.x = static_cast<int>(std::floor(centre.x / kChunk));
+        key.z = static_cast<int>(std::floor(centre.z / kChunk));
+        auto& list = groups[key];
+        auto it = std::find_if(list.begin(), list.end(), [&](const MaterialTriangles& m) { return m.material == material; });
+        if (it == list.end()) it = list.insert(list.end(), {material, {}});
+        MeshData& merged = it->data;
         for (const auto& corner : v) {
           merged.indices.push_back(static_cast<uint32_t>(merged.vertices.size()));
           merged.vertices.push_back(corner);
@@ -715,26 +785,62 @@ Mat4 orthographic(float halfWidth, float nearClip, float farClip) {
 
 }  // namespace
 
+void SceneRenderer::releaseGroup(Batch::Group& g) {
+  release(g.buffers);
+  glDeleteBuffers(1, &g.colours);
+  g.colours = 0;
+}
+
+void SceneRenderer::uploadColours(Batch::Group& g) {
+  std::vector<Colour> colours(static_cast<std::size_t>(g.count));
+  for (const auto& run : g.runs) std::fill_n(colours.begin() + run.first, run.count, run.colour);
+  glBindBuffer(GL_ARRAY_BUFFER, g.colours);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(Colour)), colours.data(), GL_STATIC_DRAW);
+}
+
+void SceneRenderer::mergeScenery(Batch& b) {
+  StaticGroups groups;
+  std::map<std::string, StaticShape, std::less<>> shapes;
+  const engine::Object& root = b.scenery->object();
+  const Mat4 parent = root.parent() ? Mat4::trs(root.parent()->position(), root.parent()->rotation(), root.parent()->lossyScale())
+                                    : Mat4::identity();
+  gatherStatic(root, parent, groups, shapes);
+  static_assert(sizeof(Colour) == 4 * sizeof(float));
+  for (auto& [key, list] : groups) {
+    Batch::Group g;
+    MeshData data;
+    for (auto& [material, triangles] : list) {
+      const auto first = static_cast<uint32_t>(data.vertices.size());
+      for (uint32_t i : triangles.indices) data.indices.push_back(first + i);
+      data.vertices.insert(data.vertices.end(), triangles.vertices.begin(), triangles.vertices.end());
+      g.runs.push_back({material, first, static_cast<uint32_t>(triangles.vertices.size()), colourOf(material.get()),
+                        material && material->flatShading});
+    }
+    g.material = list.front().material;
+    g.texture = reinterpret_cast<const engine::Texture*>(key.texture);
+    g.worldTile = key.worldTile;
+    g.seeThrough = key.seeThrough;
+    g.casts = key.casts;
+    g.winding = key.winding;
+    g.count = static_cast<GLsizei>(data.indices.size());
+    meshBounds(data, g.bounds.lo, g.bounds.hi);
+    g.buffers = upload(data);
+    glGenBuffers(1, &g.colours);
+    glBindVertexArray(g.buffers.vao);
+    uploadColours(g);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Colour), nullptr);
+    glBindVertexArray(0);
+    b.groups.push_back(std::move(g));
+  }
+}
+
 SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery) {
   for (auto& b : batches_)
     if (b->scenery.get() == &scenery) return *b;
   auto b = std::make_unique<Batch>();
   b->scenery = engine::Ref<engine::StaticScenery>(const_cast<engine::StaticScenery*>(&scenery));
-  StaticGroups groups;
-  std::map<std::string, MeshData, std::less<>> shapes;
-  const engine::Object& root = scenery.object();
-  const Mat4 parent = root.parent() ? Mat4::trs(root.parent()->position(), root.parent()->rotation(), root.parent()->lossyScale())
-                                    : Mat4::identity();
-  gatherStatic(root, parent, groups, shapes);
-  for (auto& [key, entry] : groups) {
-    auto& [material, data] = entry;
-    Batch::Group g;
-    g.material = material;
-    g.count = static_cast<GLsizei>(data.indices.size());
-    meshBounds(data, g.bounds.lo, g.bounds.hi);
-    g.buffers = upload(data);
-    b->groups.push_back(g);
-  }
+  mergeScenery(*b);
   batches_.push_back(std::move(b));
   ++batchesChanged_;
   return *batches_.back();
@@ -743,15 +849,44 @@ SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery)
 void SceneRenderer::dropGoneBatches() {
   std::erase_if(batches_, [this](const std::unique_ptr<Batch>& b) {
     if (b->scenery) return false;
-    for (auto& g : b->groups) release(g.buffers);
+    for (auto& g : b->groups) releaseGroup(g);
     ++batchesChanged_;
     return true;
   });
 }
 
+void SceneRenderer::refreshBatches() {
+  for (auto& b : batches_) {
+    bool remerge = false;
+    for (Batch::Group& g : b->groups) {
+      bool recolour = false;
+      for (Batch::Run& run : g.runs) {
+        const engine::Material* m = run.material.get();
+        const Colour c = colourOf(m);
+        if (c == run.colour) continue;
+        // A material turned see-through or opaque draws in the other pass: merged again.
+        if (seeThroughColour(c) != g.seeThrough) remerge = true;
+        run.colour = c;
+        recolour = true;
+      }
+      for (const Batch::Run& run : g.runs) {
+        const engine::Material* m = run.material.get();
+        if (m && (m->mainTexture.get() != g.texture || m->worldTile != g.worldTile || m->flatShading != run.flat)) remerge = true;
+      }
+      if (recolour && !remerge) uploadColours(g);
+    }
+    if (remerge) {
+      for (auto& g : b->groups) releaseGroup(g);
+      b->groups.clear();
+      mergeScenery(*b);
+      ++batchesChanged_;  // what casts may have changed: the kept shadow map is drawn again
+    }
+  }
+}
+
 SceneRenderer::~SceneRenderer() {
   for (auto& b : batches_)
-    for (auto& g : b->groups) release(g.buffers);
+    for (auto& g : b->groups) releaseGroup(g);
   for (auto& [name, m] : meshes_) release(m.buffers);
   glDeleteVertexArrays(1, &emptyVao_);
   for (const MeshProgram& p : meshPrograms_)
@@ -778,6 +913,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool 
   g.buffers = upload(data);
   for (const auto& p : data.parts) g.parts.emplace_back(p.firstIndex, p.indexCount);
   meshBounds(data, g.lo, g.hi);
+  g.winding = solidWinding(data);
   return meshes_.emplace(key, std::move(g)).first->second;
 }
 
@@ -797,6 +933,7 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
     if (!camera->targetTexture) onScreen = camera;
   if (!cameras.empty()) {
     dropGoneBatches();
+    refreshBatches();
     const auto meshes = collectMeshes(engine);
     for (const engine::Camera* camera : cameras) {
       engine::Texture* target = camera->targetTexture.get();
@@ -964,17 +1101,14 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
 
 void SceneRenderer::drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which) {
   auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
-  // What lies flat on the ground (roads, pavements, painted lines, the ground itself) casts no
-  // shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
-  // (a shelter's roof) does cast.
-  auto casts = [](const Bounds& b) { return b.hi.y - b.lo.y > 0.3f || b.lo.y > 0.3f; };
+  auto casts = [](const Bounds& b) { return castsShadow(b.lo, b.hi); };
   const Mat4 identity = Mat4::identity();
   for (const MeshDraw& draw : meshes) {
     if (draw.scenery) {
       if (which == Casters::Moving) continue;
       glUniformMatrix4fv(depthModel_, 1, GL_FALSE, identity.data());
       for (const Batch::Group& g : batch(*draw.scenery).groups) {
-        if (!opaque(g.material.get()) || !casts(g.bounds) || !visible(frustum, g.bounds)) continue;
+        if (g.seeThrough || !g.casts || !visible(frustum, g.bounds)) continue;
         glBindVertexArray(g.buffers.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
       }
@@ -1113,6 +1247,10 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
     std::uintptr_t offset;
     Colour colour;
     float worldTile;
+    bool cornerColours;  // merged scenery: the colours are the corners'
+    // A solid seen from outside: its back faces are left out (they would be hidden by its
+    // front ones). Its way round in world space (solidWinding's sign), 0: both sides drawn.
+    int winding;
   };
   std::vector<Item> items;
   items.reserve(meshes.size() * 2);
@@ -1127,20 +1265,25 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
                    std::max(std::fabs(b.lo.z - eye.z), std::fabs(b.hi.z - eye.z))};
     return far.dot(far);
   };
+  // A camera inside a solid (a bus's, in its shell) sees its inside: the back faces of what
+  // is round it stay.
+  auto around = [&](const Bounds& b) {
+    constexpr float kMargin = 1.0f;  // the near plane's corners lie a little off the eye
+    return eye.x > b.lo.x - kMargin && eye.x < b.hi.x + kMargin && eye.y > b.lo.y - kMargin && eye.y < b.hi.y + kMargin &&
+           eye.z > b.lo.z - kMargin && eye.z < b.hi.z + kMargin;
+  };
   for (const MeshDraw& draw : meshes) {
     if (draw.scenery) {
       for (const Batch::Group& g : batch(*draw.scenery).groups) {
-        const engine::Material* material = g.material.get();
-        const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
-        if ((c.a < 0.999f) != seeThrough) continue;
+        if (g.seeThrough != seeThrough) continue;
         if (!visible(frustum, g.bounds)) {
           ++stats_.culled;
           continue;
         }
         GLuint texture = 0;
-        const Shading shading = shadingOf(material, textures, texture);
+        const Shading shading = shadingOf(g.material.get(), textures, texture);
         items.push_back({distanceTo(g.bounds), shading, shadowed && visible(shadowFrustum_, g.bounds), nullptr, g.buffers.vao,
-                         texture, g.count, 0, c, material ? material->worldTile : 0});
+                         texture, g.count, 0, Colour{}, g.worldTile, true, seeThrough || around(g.bounds) ? 0 : g.winding});
       }
       continue;
     }
@@ -1153,6 +1296,8 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
     const float distance = distanceTo(bounds);
     // What lies wholly outside the shadow map's reach is drawn without looking shadows up.
     const bool receives = shadowed && visible(shadowFrustum_, bounds);
+    const bool solidFromHere = !seeThrough && !around(bounds);
+    const int winding = draw.world.determinant3() < 0 ? -smooth.winding : smooth.winding;
     for (std::size_t part = 0; part < smooth.parts.size(); ++part) {
       const engine::Material* material = materialOf(*draw.renderer, part);
       const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
@@ -1162,7 +1307,8 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       // A flat-shaded material draws its part from the mesh's flattened twin (same parts).
       const GpuMesh& g = material && material->flatShading ? mesh(draw.renderer->mesh, true) : smooth;
       items.push_back({distance, shading, receives, &draw.world, g.buffers.vao, texture, static_cast<GLsizei>(g.parts[part].second),
-                       static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t), c, material ? material->worldTile : 0});
+                       static_cast<std::uintptr_t>(g.parts[part].first) * sizeof(uint32_t), c, material ? material->worldTile : 0, false,
+                       solidFromHere ? winding : 0});
     }
   }
   std::stable_sort(items.begin(), items.end(), [seeThrough](const Item& a, const Item& b) {
@@ -1171,7 +1317,9 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
   const MeshProgram* current = nullptr;
   const Mat4* placed = nullptr;
   bool placedAny = false;
-  GLuint bound = 0;
+  GLuint bound = 0, boundTexture = 0;
+  int culling = 0;
+  glBindTexture(GL_TEXTURE_2D, 0);
   const Mat4 identity = Mat4::identity();
   for (const Item& item : items) {
     const MeshProgram& p = program(item.shading, item.shadowed);
@@ -1193,12 +1341,29 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       glBindVertexArray(item.vao);
       bound = item.vao;
     }
-    glUniform4f(p.colour, item.colour.r, item.colour.g, item.colour.b, item.colour.a);
+    // A mesh's colour is the same for all its corners: the colour attribute's value while the
+    // mesh's vertex array reads no colours.
+    if (item.winding != culling) {
+      if (!item.winding) glDisable(GL_CULL_FACE);
+      else if (!culling) glEnable(GL_CULL_FACE);
+      // The view turns the world's right-handed way round into the screen's other way (the
+      // game's z is forward, OpenGL's towards the eye): counter-clockwise in the world is
+      // clockwise on the screen.
+      if (item.winding) glFrontFace(item.winding > 0 ? GL_CW : GL_CCW);
+      culling = item.winding;
+    }
+    if (!item.cornerColours) glVertexAttrib4f(3, item.colour.r, item.colour.g, item.colour.b, item.colour.a);
     if (item.shading == Shading::WorldTexture) glUniform1f(p.worldTile, item.worldTile);
-    glBindTexture(GL_TEXTURE_2D, item.texture);
+    if (boundTexture != item.texture) {
+      glBindTexture(GL_TEXTURE_2D, item.texture);
+      boundTexture = item.texture;
+    }
     glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(item.offset));
     ++stats_.meshDraws;
+    stats_.triangles += item.count / 3;
   }
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
 }
 
 }  // namespace stopline::window

@@ -96,6 +96,7 @@ Quality resolveQuality(Quality chosen, std::string_view glRenderer);
 struct FrameStats {
   int screenClears = 0;     // clears of the screen's framebuffer
   int meshDraws = 0;        // draw calls of meshes on the screen
+  long triangles = 0;       // the triangles those draws hand over
   int culled = 0;           // meshes and scenery chunks left out as outside the view
   bool shadowPass = false;  // the shadow map was drawn
   bool shadowReused = false;  // the last frame's shadow map was shown again
@@ -124,6 +125,7 @@ class SceneRenderer {
     GpuBuffers buffers;
     std::vector<std::pair<uint32_t, uint32_t>> parts;  // first index, count
     engine::Vec3 lo, hi;                                // model-space bounds
+    int winding = 0;  // a closed solid's (meshes.h: solidWinding): its back faces are left out
   };
   const GpuMesh& mesh(const std::string& name, bool flat);
   void drawCamera(const engine::Camera& camera, const std::vector<MeshDraw>& meshes, int width, int height,
@@ -137,7 +139,7 @@ class SceneRenderer {
   static Shading shadingOf(const engine::Material* material, GlTextures& textures, GLuint& texture);
   struct MeshProgram {
     GLuint id = 0;
-    GLint model = -1, normal = -1, viewProjection = -1, sun = -1, camera = -1, colour = -1, worldTile = -1, haze = -1,
+    GLint model = -1, normal = -1, viewProjection = -1, sun = -1, camera = -1, worldTile = -1, haze = -1,
           hazeScale = -1, texture = -1, skyLight = -1, groundLight = -1, sunLight = -1, shadowMatrix = -1, shadowMap = -1;
     bool built = false;
     unsigned long cameraPass = 0;  // the camera it has the values of
@@ -171,21 +173,41 @@ class SceneRenderer {
   enum class Casters { Static, Moving, All };
   void drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which);
 
-  // A static scenery subtree merged in world space into one mesh per material and square of
-  // ground (so what is out of view is left out a square at a time).
+  // A static scenery subtree merged in world space into one mesh per square of ground (so what
+  // is out of view is left out a square at a time) and per way of drawing it: its texture and
+  // tiling, opaque or see-through, casting shadows or lying flat. The materials' colours are
+  // the corners', rewritten when a material's colour changes.
   struct Batch {
     engine::Ref<engine::StaticScenery> scenery;
-    struct Group {
+    struct Run {  // the corners of one material
       std::shared_ptr<engine::Material> material;
+      uint32_t first = 0, count = 0;
+      engine::Colour colour;  // what the corners hold
+      bool flat = false;      // lit face by face when merged
+    };
+    struct Group {
+      std::shared_ptr<engine::Material> material;  // one of them: all share its texture and tiling
+      const engine::Texture* texture = nullptr;
+      float worldTile = 0;
       GpuBuffers buffers;
+      GLuint colours = 0;  // a buffer of a colour per corner
       GLsizei count = 0;
       Bounds bounds;
+      bool seeThrough = false, casts = false;
+      int winding = 0;  // of closed solids all wound one way, in world space (0: not all solids)
+      std::vector<Run> runs;
     };
     std::vector<Group> groups;
   };
   Batch& batch(const engine::StaticScenery& scenery);
+  static void mergeScenery(Batch& b);
+  static void uploadColours(Batch::Group& g);  // the runs' colours into the group's buffer
+  static void releaseGroup(Batch::Group& g);
   void dropGoneBatches();
-  unsigned long batchesChanged_ = 0;  // counts the batches made and dropped
+  // Brings the merged corners' colours up to their materials'; a batch whose materials changed
+  // their texture, tiling or opacity is merged again.
+  void refreshBatches();
+  unsigned long batchesChanged_ = 0;  // counts the batches made, merged again and dropped
   QualitySettings quality_;
   FrameStats stats_;
   std::vector<std::unique_ptr<Batch>> batches_;

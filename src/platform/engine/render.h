@@ -69,8 +69,8 @@ class MeshRenderer : public Component {
 
 // Marks a subtree of scenery that never moves, switches on or off, or changes its renderers'
 // materials once it is in the world (the town's roads and buildings). The window draws it
-// merged, one draw per material, instead of one per object; a material's colour still shows
-// as it changes.
+// merged, a few draws per square of ground instead of one per object; a material's colour
+// still shows as it changes.
 class StaticScenery : public Component {
  public:
   static void describe(TypeBuilder<StaticScenery>&) {}

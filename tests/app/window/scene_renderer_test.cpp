@@ -359,6 +359,52 @@ TEST_F(SceneRendererTest, ShadowsFromTheKeptStaticSceneryMapAreThoseOfEveryCaste
   EXPECT_LT((shaded.r + shaded.g + shaded.b) * 10, (sunny.r + sunny.g + sunny.b) * 7);
 }
 
+// A solid's back faces are left out: from outside what is inside it stays hidden behind its
+// front, from inside its walls still show. The same for a moving mesh and for static scenery
+// (merged, its materials' colours in its corners): a material's new colour shows at once.
+TEST_F(SceneRendererTest, SolidsHideWhatIsInsideFromOutsideAndShowTheirWallsFromInside) {
+  auto red = std::make_shared<engine::Material>();
+  red->color = {0.9f, 0.1f, 0.1f, 1};
+  for (const bool scenery : {false, true}) {
+    SCOPED_TRACE(scenery ? "static scenery" : "a mesh of its own");
+    engine::engine().reset();
+    engine::Object& root = engine::engine().createObject("Town");
+    if (scenery) root.addComponent<engine::StaticScenery>();
+    auto add = [&](Vec3 at, Vec3 size, const std::shared_ptr<engine::Material>& m) {
+      engine::Object& o = engine::engine().createObject("Box", &root);
+      o.localPosition = at;
+      o.localScale = size;
+      o.addComponent<engine::MeshRenderer>().setMaterial(engine::ResRef<engine::Material>(m));
+    };
+    add({0, 3, 0}, {6, 6, 6}, grey_);
+    add({0, 3, 0}, {1, 1, 1}, red);  // inside the grey one
+    engine::engine().enterWorld(root);
+    engine::Camera& eye = camera("Eye", {0, 3, -12}, {0, 0, 0});
+    grey_->color = {0.6f, 0.6f, 0.6f, 1};
+    SceneRenderer renderer(window::Quality::High);
+    ASSERT_TRUE(renderer.ready());
+    auto looks = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const Rgb c = at(draw(renderer), kWidth / 2, kHeight / 2);
+      EXPECT_LT(std::abs(c.r - c.g), 30) << "the red box shows: " << c.r << " " << c.g << " " << c.b;
+      return c;
+    };
+    const Rgb outside = looks("from outside");
+    EXPECT_GT(outside.r, 30) << "nothing drawn";
+    // Repainted blue: merged or not, the next frame shows it.
+    grey_->color = {0.2f, 0.3f, 0.9f, 1};
+    const Rgb blue = at(draw(renderer), kWidth / 2, kHeight / 2);
+    EXPECT_GT(blue.b, blue.r + 40) << "still " << blue.r << " " << blue.g << " " << blue.b;
+    grey_->color = {0.6f, 0.6f, 0.6f, 1};
+    // From inside, between the boxes' walls, looking away from the red one: the grey box's far
+    // wall, not the sky behind it.
+    eye.object().localPosition = {0, 3, -2};
+    eye.object().setEulerAngles({0, 180, 0});
+    const Rgb inside = looks("from inside");
+    EXPECT_LT(std::abs(inside.r - inside.b), 30) << "not the grey wall: " << inside.r << " " << inside.g << " " << inside.b;
+  }
+}
+
 TEST(SceneSize, TheViewIsDrawnAtItsShareOfEachSideAndNeverEmpty) {
   struct Case {
     float scale;

@@ -96,6 +96,73 @@ TEST(MeshesTest, AFlattenedMeshLightsEachTriangleByItsOwnFaceFacingOutwards) {
   }
 }
 
+// Which triangles are of closed solids (their back faces can be left out), and which way round
+// they run: whole solids, flat-shaded ones, a building without its floor, and surfaces that
+// are not solids.
+TEST(MeshesTest, TrianglesOfClosedSolidsAreFoundWithTheirWayRound) {
+  const int boxWay = solidWinding(makeBox());
+  ASSERT_NE(boxWay, 0) << "a box is a closed solid";
+  auto reversed = [](MeshData m) {
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+    return m;
+  };
+  // The box's triangles facing down (its floor), or one side's, left out.
+  auto without = [](MeshData m, Vec3 facing) {
+    std::vector<uint32_t> kept;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+      const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position, c = m.vertices[m.indices[i + 2]].position;
+      Vec3 n = (b - a).cross(c - a);
+      n = n * (1.0f / n.length());
+      if (n.dot(facing) > 0.999f) continue;  // the face on that side (the box's faces face out)
+      kept.insert(kept.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+    }
+    m.indices = kept;
+    m.parts = {{0, static_cast<uint32_t>(kept.size())}};
+    return m;
+  };
+  // Two boxes in one mesh, the second turned the other way round.
+  MeshData pair = makeBox();
+  const MeshData other = reversed(makeBox());
+  const auto offset = static_cast<uint32_t>(pair.vertices.size());
+  for (MeshVertex v : other.vertices) {
+    v.position.x += 5;
+    pair.vertices.push_back(v);
+  }
+  for (uint32_t i : other.indices) pair.indices.push_back(offset + i);
+  const auto boxTriangles = makeBox().indices.size() / 3;
+
+  struct Case {
+    const char* what;
+    MeshData mesh;
+    std::vector<int> expected;  // per triangle; one entry: the same for all
+  };
+  const Case cases[] = {
+      {"box", makeBox(), {boxWay}},
+      {"box, flat-shaded (its corners unshared)", flattened(makeBox()), {boxWay}},
+      {"box wound the other way round", reversed(makeBox()), {-boxWay}},
+      {"box without its floor", without(makeBox(), {0, -1, 0}), {2 * boxWay}},
+      {"box without its top", without(makeBox(), {0, 1, 0}), {0}},
+      {"box without a side", without(makeBox(), {1, 0, 0}), {0}},
+      {"plane", makePlane(), {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SolidTriangles solid = solidTriangles(c.mesh);
+    ASSERT_EQ(solid.winding.size(), c.mesh.indices.size() / 3);
+    for (std::size_t t = 0; t < solid.winding.size(); ++t) EXPECT_EQ(solid.winding[t], c.expected.front()) << "triangle " << t;
+  }
+  EXPECT_EQ(solidWinding(makeSphere()), boxWay) << "its poles' triangles with two corners in one place go with the rest";
+  EXPECT_EQ(solidWinding(flattened(makeBox())), boxWay);
+  EXPECT_EQ(solidWinding(makePlane()), 0);
+  EXPECT_EQ(solidWinding(without(makeBox(), {0, -1, 0})), 0) << "open at its base: not solid wherever it is put";
+  // Each of two separate solids keeps its own way round; the floorless box's base is its bottom.
+  const SolidTriangles both = solidTriangles(pair);
+  for (std::size_t t = 0; t < both.winding.size(); ++t) EXPECT_EQ(both.winding[t], t < boxTriangles ? boxWay : -boxWay) << "triangle " << t;
+  EXPECT_EQ(solidWinding(pair), 0);
+  const SolidTriangles floorless = solidTriangles(without(makeBox(), {0, -1, 0}));
+  for (float base : floorless.base) EXPECT_NEAR(base, -0.5f, 1e-5);
+}
+
 TEST(CameraViewTest, ACameraLooksAlongItsObjectsForwardWithYUp) {
   engine::Engine& e = engine::engine();
   e.reset();
