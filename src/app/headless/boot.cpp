@@ -98,8 +98,9 @@ constexpr std::launch kBootLaunch = std::launch::async;
 
 }  // namespace
 
-std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch,
-                                                                           std::optional<int> readAheadAfter) {
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch, const BootOptions& options) {
+  const std::optional<int> readAheadAfter =
+      options.readAhead && !options.startScene ? std::optional(options.firstScene) : std::nullopt;
   return std::async(launch, [readAheadAfter] {
            return std::make_shared<scene::GameAssets>(scene::readGameAssets(scene::defaultAssetsDir(), readAheadAfter));
          }).share();
@@ -113,8 +114,7 @@ std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions option
   // The game's own files are read while the store opens.
   std::shared_future<std::shared_ptr<scene::GameAssets>> gameAssets = o.gameAssets;
   // A game that reads ahead starts reading its next scenes then too.
-  if (!o.scenes && !gameAssets.valid())
-    gameAssets = readGameAssetsAside(kBootLaunch, o.readAhead && !o.startScene ? std::optional(o.firstScene) : std::nullopt);
+  if (!o.scenes && !gameAssets.valid()) gameAssets = readGameAssetsAside(kBootLaunch, o);
 
   try {
     if (o.prefs == BootOptions::Prefs::Temporary) {

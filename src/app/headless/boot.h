@@ -113,9 +113,9 @@ class GameSession {
 std::unique_ptr<GameSession> bootGame(engine::Engine& engine, BootOptions options);
 
 // Starts reading the game's own assets on a thread of their own, for BootOptions::gameAssets
-// (bootGame puts them into the engine: resources, the scene source and the scene list). With
-// `readAheadAfter`, the scenes after that one are read ahead from the start (readGameAssets).
-std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch = std::launch::async,
-                                                                           std::optional<int> readAheadAfter = std::nullopt);
+// (bootGame puts them into the engine: resources, the scene source and the scene list). A game
+// that reads ahead (`options.readAhead`, from its list's first scene) has the scenes after its
+// first read ahead from the start too (readGameAssets).
+std::shared_future<std::shared_ptr<scene::GameAssets>> readGameAssetsAside(std::launch launch, const BootOptions& options);
 
 }  // namespace stopline::app

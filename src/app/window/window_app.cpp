@@ -770,9 +770,7 @@ int runWindow(const WindowOptions& options) {
   app::BootOptions boot = bootOptionsFor(options);
   const bool started = display.start();
   // The scenes after the first are read as YAML beside them, as a run from the command line does.
-  if (started && booting)
-    boot.gameAssets = app::readGameAssetsAside(
-        kStartUpLaunch, boot.readAhead && !boot.startScene ? std::optional(boot.firstScene) : std::nullopt);
+  if (started && booting) boot.gameAssets = app::readGameAssetsAside(kStartUpLaunch, boot);
   if (!started || !display.open(options)) {
     std::fprintf(stderr, "stopline: the game could not start in a window; without one: stopline --headless%s\n",
                  options.scene ? " --scene FILE" : options.scenario ? " --scenario FILE" : "");

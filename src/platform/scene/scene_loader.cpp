@@ -95,7 +95,9 @@ SceneLoader::SceneLoader(std::shared_ptr<const AssetLibrary> assets, std::shared
   if (!assets_) assets_ = std::make_shared<AssetLibrary>();
 }
 
-SceneLoader::~SceneLoader() {
+SceneLoader::~SceneLoader() { waitForReadsAhead(); }
+
+void SceneLoader::waitForReadsAhead() const {
   std::vector<std::future<void>> ahead;
   {
     std::lock_guard lock(readMutex_);
@@ -105,12 +107,7 @@ SceneLoader::~SceneLoader() {
 }
 
 void SceneLoader::forget() const {
-  std::vector<std::future<void>> ahead;
-  {
-    std::lock_guard lock(readMutex_);
-    ahead.swap(ahead_);
-  }
-  for (auto& a : ahead) a.wait();
+  waitForReadsAhead();
   std::map<std::string, Read> read;
   std::lock_guard lock(readMutex_);
   read.swap(read_);
@@ -125,12 +122,12 @@ void SceneLoader::readAhead(const std::vector<std::filesystem::path>& files) con
   for (const auto& file : files)
     if (aheadFiles_.insert(file.string()).second)
       ahead_.push_back(std::async(std::launch::async, [this, file] {
-      try {
-        parseFile(file);
-      } catch (const std::exception&) {
-        // said when the file is parsed for a load
-      }
-    }));
+        try {
+          parseFile(file);
+        } catch (const std::exception&) {
+          // said when the file is parsed for a load
+        }
+      }));
 #endif
 }
 

@@ -83,6 +83,7 @@ class SceneLoader : public engine::SceneSource {
   const AssetLibrary& assets() const { return *assets_; }
 
  private:
+  void waitForReadsAhead() const;
   // The scene of a file's text; `yaml` is left holding the text's YAML, for the caller to free.
   std::shared_ptr<const ParsedFileScene> readText(std::string_view text, const std::string& fileName, YAML::Node& yaml) const;
 
