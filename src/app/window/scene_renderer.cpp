@@ -917,7 +917,8 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool 
   return meshes_.emplace(key, std::move(g)).first->second;
 }
 
-void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen) {
+void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen,
+                           View view) {
   stats_ = {};
   ++frame_;
   // Maps, mirrors and the shadow map are redrawn every other frame of play. After game frames
@@ -948,6 +949,13 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       ++stats_.targetsDrawn;
     }
     if (drawingOff("screen")) onScreen = nullptr;
+    if (onScreen && view == View::HiddenByUi) {
+      // Nothing of it would be seen. Its shadow map is not kept up either: the first frame that
+      // shows the view again draws it afresh.
+      onScreen = nullptr;
+      shadowReady_ = false;
+      stats_.viewHidden = true;
+    }
     if (onScreen) {
       // The shadow map is redrawn every other frame (and whenever the screen's camera changes):
       // shadows lie still in the world, and a moving vehicle's lags a thirtieth of a second.

@@ -103,7 +103,11 @@ struct FrameStats {
   bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
   bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
   int targetsDrawn = 0;       // maps and mirrors drawn
+  bool viewHidden = false;    // the UI hid the 3D view: only its maps and mirrors were drawn
 };
+
+// Whether the UI leaves any of the screen's 3D view to be seen (ui_scene.h: hidesScreen).
+enum class View { Shown, HiddenByUi };
 
 class SceneRenderer {
  public:
@@ -115,8 +119,10 @@ class SceneRenderer {
 
   bool ready() const;
   // Draws the frame's 3D part into `screen` (0: the window's framebuffer) of width × height
-  // pixels, and leaves it bound.
-  void render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen = 0);
+  // pixels, and leaves it bound. A view the UI hides is only cleared; the maps and mirrors the
+  // UI may show over it are drawn as ever.
+  void render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen = 0,
+              View view = View::Shown);
   const FrameStats& lastFrame() const { return stats_; }
   const QualitySettings& quality() const { return quality_; }
 

@@ -39,6 +39,11 @@ struct UiItem {
 // Every UI element to draw, bottom first.
 std::vector<UiItem> collectUi(const engine::Engine& engine);
 
+// Whether the UI hides the whole screen under it: one of its elements is a plain, fully opaque
+// fill (an Image without a texture, not a button's face, which its look may lighten or grey)
+// over every pixel. The 3D view under it then need not be drawn (a splash, a loading screen).
+bool hidesScreen(const std::vector<UiItem>& items, int width, int height);
+
 // What a press at a point reaches.
 struct UiHit {
   engine::Object* caught = nullptr;   // the element that caught the pointer

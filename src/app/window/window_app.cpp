@@ -406,7 +406,8 @@ class WindowGame {
 
  private:
   void draw(GLuint framebuffer) {
-    renderer_.render(session_.engine(), width_, height_, textures_, framebuffer);
+    renderer_.render(session_.engine(), width_, height_, textures_, framebuffer,
+                     hidesScreen(items_, width_, height_) ? View::HiddenByUi : View::Shown);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();

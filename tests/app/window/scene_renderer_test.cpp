@@ -87,8 +87,8 @@ class SceneRendererTest : public ::testing::Test {
   }
 
   // Draws the frame and reads it back (row 0 at the top).
-  std::vector<unsigned char> draw(SceneRenderer& renderer) {
-    renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_);
+  std::vector<unsigned char> draw(SceneRenderer& renderer, View view = View::Shown) {
+    renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_, view);
     std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -190,6 +190,49 @@ TEST_F(SceneRendererTest, MapsAndShadowsSkipEveryOtherFrameButAreDrawnAfreshAfte
     EXPECT_NE(renderer.lastFrame().shadowPass, renderer.lastFrame().shadowReused);
   }
   EXPECT_EQ(drawn, 1);
+}
+
+// Under a splash or a loading screen the UI hides the 3D view: it is not drawn, but the maps
+// and mirrors the UI may show over it are, and the frame that shows the view again has
+// shadows drawn for it, not the ones of the last frame shown.
+TEST_F(SceneRendererTest, AViewTheUiHidesIsOnlyClearedAndShowsFreshShadowsWhenItComesBack) {
+  SceneRenderer renderer(Quality::Normal);
+  ASSERT_TRUE(renderer.ready());
+  box({0, 1, 0}, {2, 2, 2});
+  camera("Eye", {0, 3, -10}, {10, 0, 0}).background = {0.9f, 0.3f, 0.2f, 1};
+  auto target = std::make_shared<engine::Texture>();
+  target->name = "Map";
+  target->renderTarget = true;
+  target->width = target->height = 64;
+  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  uint64_t& gameFrame = engine::engine().time().frameCount;
+  draw(renderer);
+  // Hidden for one frame or two, starting on either parity of the frame count.
+  for (const int hiddenFrames : {1, 2, 1, 2, 3}) {
+    SCOPED_TRACE(hiddenFrames);
+    int mapsDrawn = 0;
+    for (int i = 0; i < hiddenFrames; ++i) {
+      ++gameFrame;
+      const auto pixels = draw(renderer, View::HiddenByUi);
+      const FrameStats& f = renderer.lastFrame();
+      EXPECT_TRUE(f.viewHidden);
+      EXPECT_EQ(f.meshDraws, f.targetsDrawn);  // the box, in the map only
+      EXPECT_FALSE(f.shadowPass);
+      EXPECT_EQ(f.screenClears, 1);
+      mapsDrawn += f.targetsDrawn;
+      // Cleared to the empty frame's dark grey, not the camera's background.
+      const Rgb p = at(pixels, kWidth / 2, kHeight / 2);
+      EXPECT_LT(p.r, 40);
+    }
+    if (hiddenFrames >= 2) {
+      EXPECT_GE(mapsDrawn, 1);
+    }
+    ++gameFrame;
+    draw(renderer);
+    EXPECT_FALSE(renderer.lastFrame().viewHidden);
+    EXPECT_GT(renderer.lastFrame().meshDraws, 0);
+    EXPECT_TRUE(renderer.lastFrame().shadowPass);
+  }
 }
 
 TEST_F(SceneRendererTest, BelowTheHorizonTheViewShowsGroundOrHazeNeverSky) {

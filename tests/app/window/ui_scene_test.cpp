@@ -138,6 +138,42 @@ TEST_F(UiSceneTest, DrawOrderIsHierarchyOrderAndSkipsWhatIsOff) {
   EXPECT_EQ(items[3].image, nullptr);
 }
 
+// Only a plain fill that is opaque everywhere and covers the whole window hides the 3D view.
+TEST_F(UiSceneTest, OnlyAnOpaquePlainFillOverTheWholeWindowHidesTheScreen) {
+  auto texture = std::make_shared<engine::Texture>();
+  texture->width = texture->height = 4;
+  struct Case {
+    const char* what;
+    Rect rect;
+    engine::Colour colour;
+    bool textured, isButton, hides;
+  } cases[] = {
+      {"an opaque fill over all of it", {0, 0, 1920, 1080}, {0.1f, 0.1f, 0.2f, 1}, false, false, true},
+      {"larger than the canvas", {-100, -50, 2200, 1200}, {0, 0, 0, 1}, false, false, true},
+      {"nearly opaque", {0, 0, 1920, 1080}, {0, 0, 0, 0.98f}, false, false, false},
+      {"a picture, which may be see-through", {0, 0, 1920, 1080}, {1, 1, 1, 1}, true, false, false},
+      {"a button's face", {0, 0, 1920, 1080}, {1, 1, 1, 1}, false, true, false},
+      {"a pixel short at the top", {0, 0, 1920, 1079}, {0, 0, 0, 1}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e().reset();
+    e().screen() = {1920, 1080};
+    Object& root = canvas();
+    Object& small = element("Small", &root, {100, 100, 200, 200});
+    image(small);
+    Object& cover = element("Cover", &root, c.rect);
+    Image& i = image(cover, c.colour);
+    if (c.textured) i.texture = engine::ResRef<engine::Texture>(texture);
+    if (c.isButton) cover.addComponent<Button>();
+    e().enterWorld(root);
+    EXPECT_EQ(hidesScreen(collectUi(e()), 1920, 1080), c.hides);
+    // The same canvas on a wider window leaves bars at the sides.
+    e().screen() = {2560, 1080};
+    EXPECT_EQ(hidesScreen(collectUi(e()), 2560, 1080), c.hides && c.rect.width > 2300);
+  }
+}
+
 TEST_F(UiSceneTest, HitTestFindsTheTopmostElementThatIsOn) {
   PressCounter& c = counter();
   Object& root = canvas();
