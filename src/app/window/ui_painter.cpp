@@ -100,6 +100,9 @@ void Fonts::startLoading(const char* path) {
   // the game's thread reads the fonts only after waiting for the building.
   building_ = std::async(kStartUpLaunch, [this, file] {
     ImFontAtlas& fonts = *atlas_;
+    // As tall as its glyphs need, not the next power of two: the texture is made, cleared and
+    // uploaded once at start, in the first frame.
+    fonts.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     if (std::filesystem::exists(file)) {
       for (float size : {18.0f, 36.0f, 72.0f}) {
         ImFontConfig config;
