@@ -10,7 +10,8 @@
 // over an endless grassy ground (just below y = 0, so a ground the scene brings itself stays on
 // top) that reaches the horizon: below the horizon the view only ever shows ground or haze.
 // The screen is cleared once a frame (its depth: sky and ground cover every pixel the scene
-// leaves).
+// leaves). What would be less than a couple of the 3D view's pixels across on the screen (a
+// far wheel, a bin or a lane's dash down the street) is left out there.
 //
 // Conventions: Y is up; a camera looks along its object's +Z with +Y up and +X to the right
 // (the way vehicles face), its vertical field of view from Camera::fieldOfView; its pose is its
