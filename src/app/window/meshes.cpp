@@ -202,7 +202,7 @@ void meshBounds(const MeshData& mesh, Vec3& lo, Vec3& hi) {
 
 SolidTriangles solidTriangles(const MeshData& mesh) {
   const std::size_t count = mesh.indices.size() / 3;
-  SolidTriangles out{std::vector<int>(count, 0), std::vector<float>(count, 0)};
+  SolidTriangles out{std::vector<int>(count, 0), std::vector<float>(count, 0), std::vector<uint32_t>(count, 0), 0};
   // Corners welded by position (to a tenth of a millimetre), so shared places are one corner.
   std::map<std::array<long long, 3>, uint32_t> places;
   std::vector<uint32_t> place(mesh.vertices.size());
@@ -272,6 +272,10 @@ SolidTriangles solidTriangles(const MeshData& mesh) {
     const int w = closed ? 1 : openBase && hi - p.lo > 0.05f ? 2 : 0;
     windings[id] = p.volume > 1e-9 ? w : p.volume < -1e-9 ? -w : 0;
   }
+  std::map<std::size_t, uint32_t> numbers;
+  for (std::size_t t = 0; t < count; ++t)
+    out.piece[t] = numbers.emplace(root(t), static_cast<uint32_t>(numbers.size())).first->second;
+  out.pieces = static_cast<uint32_t>(numbers.size());
   for (std::size_t t = 0; t < count; ++t) {
     if (degenerate(t)) continue;
     out.winding[t] = windings[root(t)];

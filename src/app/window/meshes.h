@@ -49,9 +49,13 @@ void meshBounds(const MeshData& mesh, engine::Vec3& lo, engine::Vec3& hi);
 // corners too). ±2: a piece closed but for its lowest level (a building without a floor),
 // whose inside can only be seen through its walls from above that level (`base`, per triangle:
 // that level's y).
+// `piece`, per triangle: the piece it belongs to, numbered from 0 (a degenerate triangle is a
+// piece of its own).
 struct SolidTriangles {
   std::vector<int> winding;
   std::vector<float> base;
+  std::vector<uint32_t> piece;
+  uint32_t pieces = 0;
 };
 SolidTriangles solidTriangles(const MeshData& mesh);
 // +1 or -1 when every triangle of the mesh is of a closed solid wound that way, else 0.

@@ -333,6 +333,18 @@ Vec3 rgb(const Colour& c) { return {c.r, c.g, c.b}; }
 // shadow worth the drawing: it would fill the whole map for nothing. A thin thing held up
 // (a shelter's roof) does cast.
 bool castsShadow(Vec3 lo, Vec3 hi) { return hi.y - lo.y > 0.3f || lo.y > 0.3f; }
+
+// On the screen, a piece of static scenery or a mesh whose box is less than this many of the
+// 3D view's pixels across (corner to corner) seen from its nearest point is left out: a wheel,
+// a bin or a lane's dash far down the street would cost its triangles for a pixel or so. It
+// comes back as the camera nears it, while it is still that small.
+constexpr float kSmallestPixels = 2;
+
+// How far the box is from the point (0 inside it).
+float distanceFrom(Vec3 p, Vec3 lo, Vec3 hi) {
+  const Vec3 d{std::max({lo.x - p.x, 0.0f, p.x - hi.x}), std::max({lo.y - p.y, 0.0f, p.y - hi.y}), std::max({lo.z - p.z, 0.0f, p.z - hi.z})};
+  return d.length();
+}
 Vec3 mixRgb(Vec3 a, Vec3 b, float t) { return a * (1 - t) + b * t; }
 
 void uniform3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
@@ -645,9 +657,15 @@ struct GroupKey {
            std::tie(o.x, o.z, o.texture, o.worldTile, o.seeThrough, o.casts, o.winding);
   }
 };
-// Per group, the triangles of each of its materials (in the order they were first met).
+// Pieces (triangles joined by their edges: a window, a kerb, a lamp's head) are sorted by
+// their size, across their box's corners, into classes a factor of √2 apart.
+int sizeClass(float size) { return size > 0 ? std::clamp(static_cast<int>(std::floor(2 * std::log2(size))), -16, 16) : -16; }
+// Per group, the triangles of each of its materials (in the order they were first met) in each
+// class of piece size.
 struct MaterialTriangles {
   std::shared_ptr<engine::Material> material;
+  int sizeClass = 0;
+  float largest = 0;  // the size of its largest piece
   MeshData data;
 };
 using StaticGroups = std::map<GroupKey, std::vector<MaterialTriangles>>;
@@ -670,21 +688,32 @@ void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& gro
       shape = shapes.emplace(r->mesh, StaticShape{std::move(data), std::move(solid)}).first;
     }
     const MeshData& data = shape->second.data;
+    const SolidTriangles& solid = shape->second.solid;
     // Whether the object casts a shadow, as it would drawn on its own.
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    for (const MeshVertex& v : data.vertices) {
-      const Vec3 p = world.transformPoint(v.position);
+    std::vector<Vec3> at(data.vertices.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      const Vec3 p = at[i] = world.transformPoint(data.vertices[i].position);
       lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
     const bool casts = !data.vertices.empty() && castsShadow(lo, hi);
+    // Each piece's size in the world.
+    std::vector<std::pair<Vec3, Vec3>> pieceBox(solid.pieces, {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}});
+    for (std::size_t i = 0; i < data.indices.size(); ++i) {
+      auto& [plo, phi] = pieceBox[solid.piece[i / 3]];
+      const Vec3 p = at[data.indices[i]];
+      plo = {std::min(plo.x, p.x), std::min(plo.y, p.y), std::min(plo.z, p.z)};
+      phi = {std::max(phi.x, p.x), std::max(phi.y, p.y), std::max(phi.z, p.z)};
+    }
+    std::vector<float> pieceSize(solid.pieces);
+    for (std::size_t k = 0; k < pieceSize.size(); ++k) pieceSize[k] = (pieceBox[k].second - pieceBox[k].first).length();
     // A solid open at its base (a building on the ground) is one as long as its base stays
     // level, at the ground, and the camera above the ground.
     const bool upright = std::fabs(world.at(0, 1)) < 1e-4f && std::fabs(world.at(2, 1)) < 1e-4f && std::fabs(world.at(1, 0)) < 1e-4f &&
                          std::fabs(world.at(1, 2)) < 1e-4f && world.at(1, 1) > 0;
     // In world space a mirrored object's triangles turn the other way round.
     const int mirror = world.determinant3() < 0 ? -1 : 1;
-    const SolidTriangles& solid = shape->second.solid;
     auto windingOf = [&](std::size_t triangle) {
       const int w = solid.winding[triangle];
       if (w == 2 || w == -2)
@@ -707,7 +736,7 @@ void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& gro
         MeshVertex v[3];
         for (int k = 0; k < 3; ++k) {
           v[k] = data.vertices[data.indices[i + static_cast<uint32_t>(k)]];
-          v[k].position = world.transformPoint(v[k].position);
+          v[k].position = at[data.indices[i + static_cast<uint32_t>(k)]];
           const Vec3 n = v[k].normal;
           v[k].normal = normalised({normal[0] * n.x + normal[3] * n.y + normal[6] * n.z, normal[1] * n.x + normal[4] * n.y + normal[7] * n.z,
                                     normal[2] * n.x + normal[5] * n.y + normal[8] * n.z});
@@ -720,9 +749,12 @@ void gatherStatic(const engine::Object& o, const Mat4& parent, StaticGroups& gro
         const Vec3 centre = (v[0].position + v[1].position + v[2].position) * (1.0f / 3);
         key.x = static_cast<int>(std::floor(centre.x / kChunk));
         key.z = static_cast<int>(std::floor(centre.z / kChunk));
+        const float size = pieceSize[solid.piece[i / 3]];
+        const int sized = sizeClass(size);
         auto& list = groups[key];
-        auto it = std::find_if(list.begin(), list.end(), [&](const MaterialTriangles& m) { return m.material == material; });
-        if (it == list.end()) it = list.insert(list.end(), {material, {}});
+        auto it = std::find_if(list.begin(), list.end(), [&](const MaterialTriangles& m) { return m.material == material && m.sizeClass == sized; });
+        if (it == list.end()) it = list.insert(list.end(), {material, sized, 0, {}});
+        it->largest = std::max(it->largest, size);
         MeshData& merged = it->data;
         for (const auto& corner : v) {
           merged.indices.push_back(static_cast<uint32_t>(merged.vertices.size()));
@@ -809,12 +841,19 @@ void SceneRenderer::mergeScenery(Batch& b) {
   for (auto& [key, list] : groups) {
     Batch::Group g;
     MeshData data;
-    for (auto& [material, triangles] : list) {
+    // The larger pieces first, so leaving out those too small to see from afar is drawing fewer
+    // of the group's triangles.
+    std::stable_sort(list.begin(), list.end(), [](const MaterialTriangles& a, const MaterialTriangles& b) { return a.sizeClass > b.sizeClass; });
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      auto& [material, sized, largest, triangles] = list[k];
       const auto first = static_cast<uint32_t>(data.vertices.size());
       for (uint32_t i : triangles.indices) data.indices.push_back(first + i);
       data.vertices.insert(data.vertices.end(), triangles.vertices.begin(), triangles.vertices.end());
       g.runs.push_back({material, first, static_cast<uint32_t>(triangles.vertices.size()), colourOf(material.get()),
                         material && material->flatShading});
+      if (k == 0 || list[k - 1].sizeClass != sized) g.levels.push_back({largest, 0});
+      g.levels.back().largest = std::max(g.levels.back().largest, largest);
+      g.levels.back().count = static_cast<GLsizei>(data.indices.size());
     }
     g.material = list.front().material;
     g.texture = reinterpret_cast<const engine::Texture*>(key.texture);
@@ -833,6 +872,15 @@ void SceneRenderer::mergeScenery(Batch& b) {
     glBindVertexArray(0);
     b.groups.push_back(std::move(g));
   }
+}
+
+GLsizei SceneRenderer::Batch::Group::countFor(float smallest) const {
+  GLsizei n = 0;
+  for (const Level& level : levels) {
+    if (level.largest < smallest) break;
+    n = level.count;
+  }
+  return n;
 }
 
 SceneRenderer::Batch& SceneRenderer::batch(const engine::StaticScenery& scenery) {
@@ -1169,6 +1217,10 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   const float hazeDistance = toScreen ? std::min(farClip * 0.45f, 900.0f) : 0.0f;
   const float hazeScale = hazeDistance > 0 ? 1.0f / (hazeDistance * hazeDistance) : 0.0f;
   const bool shadowed = toScreen && quality_.shadows && (stats_.shadowPass || stats_.shadowReused);
+  // The smallest thing drawn on the screen, per metre away: a few of the view's pixels at its
+  // middle. Maps and mirrors draw everything (a map's markers are small seen from above).
+  const float pixel = 2 * std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * 3.14159265f / 360) / static_cast<float>(std::max(height, 1));
+  const float smallest = toScreen && !drawingOff("smallfar") ? kSmallestPixels * pixel : 0;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -1186,7 +1238,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   // a software renderer their shading is a good part of a frame, so the depth test skips every
   // pixel a mesh already holds); then the see-through parts, blended, over all of it.
   glDisable(GL_BLEND);
-  if (!drawingOff("opaque")) drawMeshes(meshes, textures, false, shadowed, frustum, eye);
+  if (!drawingOff("opaque")) drawMeshes(meshes, textures, false, shadowed, frustum, eye, smallest);
   if (toScreen) {
     const GLuint ground = groundPrograms_[shadowed ? 1 : 0];
     glUseProgram(ground);
@@ -1231,7 +1283,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
   }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  if (!drawingOff("seethrough")) drawMeshes(meshes, textures, true, shadowed, frustum, eye);
+  if (!drawingOff("seethrough")) drawMeshes(meshes, textures, true, shadowed, frustum, eye, smallest);
   glBindTexture(GL_TEXTURE_2D, 0);
   if (shadowed) {
     glActiveTexture(GL_TEXTURE1);
@@ -1244,7 +1296,7 @@ void SceneRenderer::drawCamera(const engine::Camera& camera, const std::vector<M
 // depth test spares the shading of what they hide (with a software renderer the shading is
 // most of a frame), the see-through ones furthest first, so each blends over what is behind.
 void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
-                               const Frustum& frustum, Vec3 eye) {
+                               const Frustum& frustum, Vec3 eye, float smallest) {
   struct Item {
     float distance;
     Shading shading;
@@ -1288,10 +1340,15 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
           ++stats_.culled;
           continue;
         }
+        // Every piece in the square is at least as far as the square's nearest point: those too
+        // small to see from there are left out.
+        const GLsizei count = g.countFor(smallest * distanceFrom(eye, g.bounds.lo, g.bounds.hi));
+        stats_.leftOutSmall += (g.count - count) / 3;
+        if (count == 0) continue;
         GLuint texture = 0;
         const Shading shading = shadingOf(g.material.get(), textures, texture);
         items.push_back({distanceTo(g.bounds), shading, shadowed && visible(shadowFrustum_, g.bounds), nullptr, g.buffers.vao,
-                         texture, g.count, 0, Colour{}, g.worldTile, true, seeThrough || around(g.bounds) ? 0 : g.winding});
+                         texture, count, 0, Colour{}, g.worldTile, true, seeThrough || around(g.bounds) ? 0 : g.winding});
       }
       continue;
     }
@@ -1302,6 +1359,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       continue;
     }
     const float distance = distanceTo(bounds);
+    const bool tooSmall = (bounds.hi - bounds.lo).length() < smallest * distanceFrom(eye, bounds.lo, bounds.hi);
     // What lies wholly outside the shadow map's reach is drawn without looking shadows up.
     const bool receives = shadowed && visible(shadowFrustum_, bounds);
     const bool solidFromHere = !seeThrough && !around(bounds);
@@ -1310,6 +1368,10 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       const engine::Material* material = materialOf(*draw.renderer, part);
       const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
       if ((c.a < 0.999f) != seeThrough) continue;
+      if (tooSmall) {
+        stats_.leftOutSmall += smooth.parts[part].second / 3;
+        continue;
+      }
       GLuint texture = 0;
       const Shading shading = shadingOf(material, textures, texture);
       // A flat-shaded material draws its part from the mesh's flattened twin (same parts).

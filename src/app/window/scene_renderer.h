@@ -10,7 +10,8 @@
 // over an endless grassy ground (just below y = 0, so a ground the scene brings itself stays on
 // top) that reaches the horizon: below the horizon the view only ever shows ground or haze.
 // The screen is cleared once a frame (its depth: sky and ground cover every pixel the scene
-// leaves).
+// leaves). What would be less than a couple of the 3D view's pixels across on the screen (a
+// far wheel, a bin or a lane's dash down the street) is left out there.
 //
 // Conventions: Y is up; a camera looks along its object's +Z with +Y up and +X to the right
 // (the way vehicles face), its vertical field of view from Camera::fieldOfView; its pose is its
@@ -34,7 +35,7 @@ namespace stopline::window {
 // A pass left out, for measuring what it costs: STOPLINE_DRAW_OFF names them, separated by
 // commas (opaque, seethrough, ground, sky, shadows, shadowpass, textures, targets, screen; ui in
 // the window; staticshadow: no kept map of the static scenery's shadows, every caster drawn each
-// time).
+// time; smallfar: what is small seen from afar drawn too).
 bool drawingOff(std::string_view pass);
 
 // The size the 3D view is drawn at for a screen of width × height at a render scale (0.25 to
@@ -98,6 +99,7 @@ struct FrameStats {
   int meshDraws = 0;        // draw calls of meshes on the screen
   long triangles = 0;       // the triangles those draws hand over
   int culled = 0;           // meshes and scenery chunks left out as outside the view
+  long leftOutSmall = 0;    // triangles left out as too small to see from where they are
   bool shadowPass = false;  // the shadow map was drawn
   bool shadowReused = false;  // the last frame's shadow map was shown again
   bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
@@ -171,9 +173,10 @@ class SceneRenderer {
   static Bounds worldBounds(const Mat4& world, engine::Vec3 lo, engine::Vec3 hi);
 
   // The opaque parts of the meshes, or the see-through ones (a colour's alpha below 1), of
-  // those in the frustum.
+  // those in the frustum, but for what is less than `smallest` across per metre away (a mesh,
+  // a piece of static scenery).
   void drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& textures, bool seeThrough, bool shadowed,
-                  const Frustum& frustum, engine::Vec3 eye);
+                  const Frustum& frustum, engine::Vec3 eye, float smallest);
   // Draws the casters among `meshes` in the frustum into the bound depth map: the static
   // scenery's, the rest's, or both.
   enum class Casters { Static, Moving, All };
@@ -202,6 +205,15 @@ class SceneRenderer {
       bool seeThrough = false, casts = false;
       int winding = 0;  // of closed solids all wound one way, in world space (0: not all solids)
       std::vector<Run> runs;
+      // Its triangles run from those of its largest pieces to those of its smallest, by class
+      // of size: per class, the largest piece's size and the count of indices up to its end.
+      struct Level {
+        float largest = 0;
+        GLsizei count = 0;
+      };
+      std::vector<Level> levels;
+      // The indices to draw (from the first) for every piece at least `smallest` across.
+      GLsizei countFor(float smallest) const;
     };
     std::vector<Group> groups;
   };

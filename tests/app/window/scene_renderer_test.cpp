@@ -16,6 +16,7 @@
 
 #include "app/window/gl.h"
 #include "app/window/gl_textures.h"
+#include "app/window/meshes.h"
 #include "app/window/offscreen.h"
 #include "app/window/scene_renderer.h"
 #include "platform/engine/engine.h"
@@ -446,6 +447,80 @@ TEST_F(SceneRendererTest, SolidsHideWhatIsInsideFromOutsideAndShowTheirWallsFrom
     const Rgb inside = looks("from inside");
     EXPECT_LT(std::abs(inside.r - inside.b), 30) << "not the grey wall: " << inside.r << " " << inside.g << " " << inside.b;
   }
+}
+
+// On the screen what is only a pixel or two across from where it is is left out: a far square
+// of static scenery keeps its big pieces and loses its small ones, a near square stays whole,
+// a small mesh far away is not drawn, one near by is; a map draws everything.
+TEST_F(SceneRendererTest, WhatIsTooSmallToSeeFromAfarIsLeftOutAndNothingElse) {
+  auto red = std::make_shared<engine::Material>();
+  red->color = {0.9f, 0.1f, 0.1f, 1};
+  engine::Object& town = engine::engine().createObject("Town");
+  town.addComponent<engine::StaticScenery>();
+  auto piece = [&](engine::Object& parent, const char* mesh, Vec3 at, Vec3 size, const std::shared_ptr<engine::Material>& m) {
+    engine::Object& o = engine::engine().createObject("Piece", &parent);
+    o.localPosition = at;
+    o.localScale = size;
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    r.mesh = mesh;
+    r.setMaterial(engine::ResRef<engine::Material>(m));
+    return &o;
+  };
+  // Far down the view (its own square of ground): a tall building with a bin at its foot.
+  piece(town, "box", {0, 6, 400}, {10, 12, 10}, grey_);
+  piece(town, "box", {7, 0.4f, 396}, {0.5f, 0.8f, 0.5f}, red);
+  // Near the camera (another square): a bin.
+  piece(town, "box", {2, 0.4f, 12}, {0.5f, 0.8f, 0.5f}, red);
+  engine::engine().enterWorld(town);
+  // Wheels of their own (not scenery): one by the far building, one near.
+  engine::Object& wheels = engine::engine().createObject("Wheels");
+  piece(wheels, "wheel", {-7, 0.3f, 396}, {0.6f, 0.6f, 0.6f}, grey_);
+  piece(wheels, "wheel", {-2, 0.3f, 14}, {0.6f, 0.6f, 0.6f}, grey_);
+  engine::engine().enterWorld(wheels);
+  const long box = 12, wheel = static_cast<long>(makeMesh("wheel").indices.size() / 3);
+
+  engine::Camera& eye = camera("Eye", {0, 2, 0}, {0, 0, 0});
+  QualitySettings settings{.shadows = false, .renderScale = 1.0f};
+  SceneRenderer renderer(settings);
+  ASSERT_TRUE(renderer.ready());
+  struct Case {
+    const char* what;
+    float z;  // the camera's place along the street
+    long drawn, leftOut;  // triangles
+  } cases[] = {
+      // At 400 m (a 320 × 180 view) a bin or a wheel is a fraction of a pixel, the building 30.
+      {"from the street's start", 0, box + box + wheel, box + wheel},
+      // Near the far building all of it is drawn; the bin and wheel behind the camera are out
+      // of view.
+      {"by the far building", 380, box + box + wheel, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eye.object().localPosition = {0, 2, c.z};
+    const auto pixels = draw(renderer);
+    EXPECT_EQ(renderer.lastFrame().triangles, c.drawn);
+    EXPECT_EQ(renderer.lastFrame().leftOutSmall, c.leftOut);
+    // The far building still shows.
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(eye, {0, 6, 395}, x, y));
+    const Rgb wall = at(pixels, x, y);
+    EXPECT_LT(std::abs(wall.r - wall.b), 30) << "not the grey building: " << wall.r << " " << wall.g << " " << wall.b;
+  }
+  // The near bin is drawn as it was.
+  eye.object().localPosition = {0, 2, 0};
+  int x = 0, y = 0;
+  ASSERT_TRUE(project(eye, {2, 0.4f, 11.75f}, x, y));
+  const Rgb bin = at(draw(renderer), x, y);
+  EXPECT_GT(bin.r, bin.g + 60) << "not the red bin: " << bin.r << " " << bin.g << " " << bin.b;
+  // A map looking down from high above the far building draws its bin and wheel too.
+  auto map = std::make_shared<engine::Texture>();
+  map->width = map->height = 64;
+  map->renderTarget = true;
+  engine::Camera& above = camera("Map", {0, 300, 396}, {90, 0, 0});
+  above.targetTexture = engine::ResRef<engine::Texture>(map);
+  above.farClip = 400;
+  renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_);
+  EXPECT_EQ(renderer.lastFrame().leftOutSmall, box + wheel) << "only the screen's far bin and wheel are left out";
 }
 
 TEST(SceneSize, TheViewIsDrawnAtItsShareOfEachSideAndNeverEmpty) {

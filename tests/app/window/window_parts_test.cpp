@@ -159,6 +159,11 @@ TEST(MeshesTest, TrianglesOfClosedSolidsAreFoundWithTheirWayRound) {
   const SolidTriangles both = solidTriangles(pair);
   for (std::size_t t = 0; t < both.winding.size(); ++t) EXPECT_EQ(both.winding[t], t < boxTriangles ? boxWay : -boxWay) << "triangle " << t;
   EXPECT_EQ(solidWinding(pair), 0);
+  // The pieces: the two boxes, each one whole, its corners shared or not.
+  ASSERT_EQ(both.pieces, 2u);
+  for (std::size_t t = 0; t < both.piece.size(); ++t) EXPECT_EQ(both.piece[t], both.piece[t < boxTriangles ? 0 : boxTriangles]) << "triangle " << t;
+  EXPECT_NE(both.piece.front(), both.piece.back());
+  EXPECT_EQ(solidTriangles(flattened(makeBox())).pieces, 1u);
   const SolidTriangles floorless = solidTriangles(without(makeBox(), {0, -1, 0}));
   for (float base : floorless.base) EXPECT_NEAR(base, -0.5f, 1e-5);
 }
