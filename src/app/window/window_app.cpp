@@ -33,6 +33,7 @@
 #include "app/window/scene_renderer.h"
 #include "app/window/start_up.h"
 #include "app/window/ui_painter.h"
+#include "app/window/ui_renderer.h"
 #include "app/window/ui_scene.h"
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
@@ -422,7 +423,7 @@ class WindowGame {
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
-    if (!drawingOff("ui")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!drawingOff("ui")) ui_.render(*ImGui::GetDrawData(), width_, height_);
   }
 
   // What the player must know about their saved progress (a damaged store restored, a
@@ -595,6 +596,7 @@ class WindowGame {
   AdPresenter presenter_;
   AdOverlay overlay_;
   UiPainter painter_;
+  UiRenderer ui_;
   Mixer mixer_;
   AudioBridge bridge_;
   TouchTracker touches_;
