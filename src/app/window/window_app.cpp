@@ -407,7 +407,9 @@ class WindowGame {
 
  private:
   void draw(GLuint framebuffer) {
-    renderer_.render(session_.engine(), width_, height_, textures_, framebuffer);
+    const bool ui = !drawingOff("ui");
+    renderer_.render(session_.engine(), width_, height_, textures_, framebuffer,
+                     ui ? screenDim(items_, width_, height_) : std::nullopt);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -416,14 +418,14 @@ class WindowGame {
     ImGui::NewFrame();
     pointer_.refresh(items_);
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
-    painter_.draw(list, session_.engine(), items_, pointer_, width_, height_);
+    painter_.draw(list, session_.engine(), items_, pointer_, width_, height_, renderer_.lastFrame().screenDimmed);
     painter_.drawLabels(list, session_.engine().gui());
     overlay_.draw(*ImGui::GetForegroundDrawList(), session_.ads(), presenter_, width_, height_);
     drawNotice();
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
-    if (!drawingOff("ui")) ui_.render(*ImGui::GetDrawData(), width_, height_);
+    if (ui) ui_.render(*ImGui::GetDrawData(), width_, height_);
   }
 
   // What the player must know about their saved progress (a damaged store restored, a
