@@ -214,6 +214,20 @@ void main() {
 }
 )";
 
+// A layer of one colour over the whole target (the screen's dimming, laid over the 3D view
+// before it is scaled up).
+const char* kDimVertex = R"(
+void main() {
+  gl_Position = vec4((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0, 0.0, 1.0);
+}
+)";
+
+const char* kDimFragment = R"(
+uniform vec4 uColour;
+out vec4 fragColour;
+void main() { fragColour = uColour; }
+)";
+
 const char* kSunFragment = R"(
 in vec2 vAt;
 uniform vec3 uSunColour;
@@ -461,6 +475,7 @@ SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(setting
     quality_.renderScale = std::clamp(std::strtof(scale, nullptr), 0.25f, 1.0f);
   skyProgram_ = buildProgram("sky", shaderSource("", kSkyVertex).c_str(), shaderSource("", kSkyFragment).c_str());
   sunProgram_ = buildProgram("sun", shaderSource("", kSunVertex).c_str(), shaderSource("", kSunFragment).c_str());
+  dimProgram_ = buildProgram("screen dim", shaderSource("", kDimVertex).c_str(), shaderSource("", kDimFragment).c_str());
   auto shape = [](const SimpleMesh& m) {
     Shape g;
     glGenVertexArrays(1, &g.vao);
@@ -939,7 +954,7 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &emptyVao_);
   for (const MeshProgram& p : meshPrograms_)
     if (p.id) glDeleteProgram(p.id);
-  for (GLuint program : {skyProgram_, sunProgram_, groundPrograms_[0], groundPrograms_[1], depthProgram_})
+  for (GLuint program : {skyProgram_, sunProgram_, dimProgram_, groundPrograms_[0], groundPrograms_[1], depthProgram_})
     if (program) glDeleteProgram(program);
   for (Shape* g : {&skyDome_, &groundRings_}) {
     glDeleteVertexArrays(1, &g->vao);
@@ -966,7 +981,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool 
 }
 
 void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen,
-                           View view) {
+                           View view, const std::optional<engine::Colour>& dim) {
   stats_ = {};
   ++frame_;
   // Maps, mirrors and the shadow map are redrawn every other frame of play. After game frames
@@ -1020,6 +1035,21 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
         // the screen's own size.
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_->framebuffer());
         drawCamera(*onScreen, meshes, scene.width, scene.height, true, textures);
+        if (dim && dimProgram_) {
+          // The UI's dimming layer, over the small picture: scaled up with it, it darkens the
+          // screen as it would drawn there, for a quarter of the pixels and none blended on
+          // the screen.
+          glDisable(GL_DEPTH_TEST);
+          glDepthMask(GL_FALSE);
+          glEnable(GL_BLEND);
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+          glUseProgram(dimProgram_);
+          glUniform4f(glGetUniformLocation(dimProgram_, "uColour"), dim->r, dim->g, dim->b, dim->a);
+          glBindVertexArray(emptyVao_);
+          glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+          glDepthMask(GL_TRUE);
+          stats_.screenDimmed = true;
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget_->framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
         glDisable(GL_SCISSOR_TEST);

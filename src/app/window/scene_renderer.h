@@ -19,6 +19,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,7 @@ struct FrameStats {
   bool shadowReused = false;  // the last frame's shadow map was shown again
   bool staticShadowDrawn = false;  // the static scenery's depth map was drawn afresh
   bool scaledUp = false;      // the 3D view was drawn smaller and scaled up to the screen
+  bool screenDimmed = false;  // the dimming layer asked for was laid over the 3D view
   int targetsDrawn = 0;       // maps and mirrors drawn
   bool viewHidden = false;    // the UI hid the 3D view: only its maps and mirrors were drawn
 };
@@ -122,9 +124,12 @@ class SceneRenderer {
   bool ready() const;
   // Draws the frame's 3D part into `screen` (0: the window's framebuffer) of width × height
   // pixels, and leaves it bound. A view the UI hides is only cleared; the maps and mirrors the
-  // UI may show over it are drawn as ever.
+  // UI may show over it are drawn as ever. `dim`, a see-through colour over the whole screen,
+  // is laid over the 3D view when it is drawn smaller and scaled up (the 3D view then covers
+  // the screen, and the layer costs a quarter of its pixels there); lastFrame().screenDimmed
+  // says whether it was, else the UI must draw it.
   void render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen = 0,
-              View view = View::Shown);
+              View view = View::Shown, const std::optional<engine::Colour>& dim = std::nullopt);
   const FrameStats& lastFrame() const { return stats_; }
   const QualitySettings& quality() const { return quality_; }
 
@@ -239,6 +244,7 @@ class SceneRenderer {
   Shape skyDome_, groundRings_;
   GLuint depthProgram_ = 0;
   GLuint emptyVao_ = 0;
+  GLuint dimProgram_ = 0;  // the screen's dimming layer over the 3D view
   GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
   GLint depthModel_ = -1, depthViewProjection_ = -1;  // the depth program's uniforms
   // The static scenery's shadow casters, seen from the sun over the shadow map's square and a

@@ -11,6 +11,7 @@
 
 #include "app/window/gl.h"
 #include "app/window/start_up.h"
+#include "app/window/ui_renderer.h"
 #include "imgui.h"
 
 namespace stopline::window {
@@ -151,11 +152,49 @@ void drawText(ImDrawList& list, const Fonts& fonts, std::string_view text, float
   }
 }
 
+namespace {
+
+std::optional<std::size_t> screenDimAt(const std::vector<UiItem>& items, int screenWidth, int screenHeight) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const UiItem& item = items[i];
+    if (!fillsScreen(item, screenWidth, screenHeight)) continue;
+    const unsigned alpha = packColour(item.image->color) >> IM_COL32_A_SHIFT & 0xff;
+    if (alpha != 0 && alpha != 0xff) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<engine::Colour> screenDim(const std::vector<UiItem>& items, int screenWidth, int screenHeight) {
+  const std::optional<std::size_t> at = screenDimAt(items, screenWidth, screenHeight);
+  if (!at) return std::nullopt;
+  const unsigned c = packColour(items[*at].image->color);
+  auto channel = [c](int shift) { return static_cast<float>(c >> shift & 0xff) / 255; };
+  return engine::Colour{channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), channel(IM_COL32_A_SHIFT)};
+}
+
 void UiPainter::draw(ImDrawList& list, const engine::Engine& /*engine*/, const std::vector<UiItem>& items,
-                     const UiPointer& pointer, int screenWidth, int screenHeight) {
+                     const UiPointer& pointer, int screenWidth, int screenHeight, bool dimLaidOver) {
   const float scale = engine::UiLayout::forScreen(screenWidth, screenHeight).scale;
   blending_ = true;
-  for (const UiItem& item : items) drawItem(list, item, pointer, scale, screenHeight);
+  // What is under the layer is drawn over the dimmed 3D view: dimmed the same way, it shows
+  // as it would under the layer drawn over it.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t dimAt = dimLaidOver ? screenDimAt(items, screenWidth, screenHeight).value_or(kNone) : kNone;
+  if (dimAt != kNone && dimAt > 0) {
+    const engine::Colour c = *screenDim(items, screenWidth, screenHeight);
+    dim_ = {c.r, c.g, c.b, c.a};
+    list.AddCallback(dimBelow, dim_.data());
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == dimAt) {
+      if (i > 0) list.AddCallback(dimBelow, nullptr);
+      drawItem(list, items[i], pointer, scale, screenHeight, /*withImage=*/false);
+    } else {
+      drawItem(list, items[i], pointer, scale, screenHeight);
+    }
+  }
   setBlending(list, true);
 }
 
@@ -165,7 +204,8 @@ void UiPainter::setBlending(ImDrawList& list, bool on) {
   blending_ = on;
 }
 
-void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight) {
+void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight,
+                         bool withImage) {
   const TopLeftRect r = toTopLeft(item.rect, screenHeight);
   const ImVec2 a(r.x, r.y), b(r.x + r.width, r.y + r.height);
   const std::optional<UiPointer::Look> look =
@@ -195,7 +235,7 @@ void UiPainter::drawItem(ImDrawList& list, const UiItem& item, const UiPointer& 
       setBlending(list, true);
     }
   };
-  if (item.image) drawTextured(item.image->texture.get(), item.image->color);
+  if (item.image && withImage) drawTextured(item.image->texture.get(), item.image->color);
   if (item.rawImage) drawTextured(item.rawImage->texture.get(), item.rawImage->color);
   if (item.button && !item.image && !item.rawImage) {
     list.AddRectFilled(a, b, packColour(tinted({0.92f, 0.92f, 0.92f, 1})), 6 * scale);

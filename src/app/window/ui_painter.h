@@ -9,8 +9,10 @@
 // tints the Image or RawImage of its own object by its look: lighter under the mouse, darker
 // while pressed, greyed and half transparent when not interactable; a Button with no image of
 // its own gets a plain light face so it can be seen.
+#include <array>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -60,18 +62,27 @@ void drawText(ImDrawList& list, const Fonts& fonts, std::string_view text, float
 
 unsigned packColour(const engine::Colour& c, float alphaScale = 1);
 
+// The layer that dims the whole screen under a panel, if the elements hold one: the first
+// plain, see-through fill (not a button's) that covers the screen. Its colour is the one
+// drawing it would blend, to the 8 bits of a vertex colour.
+std::optional<engine::Colour> screenDim(const std::vector<UiItem>& items, int screenWidth, int screenHeight);
+
 class UiPainter {
  public:
   UiPainter(const Fonts& fonts, GlTextures& textures) : fonts_(fonts), textures_(textures) {}
+  // With `dimLaidOver` the screenDim layer is over the 3D view already (SceneRenderer): it is
+  // not drawn, and the elements under it are drawn dimmed as it would have dimmed them.
   void draw(ImDrawList& list, const engine::Engine& engine, const std::vector<UiItem>& items, const UiPointer& pointer,
-            int screenWidth, int screenHeight);
+            int screenWidth, int screenHeight, bool dimLaidOver = false);
   void drawLabels(ImDrawList& list, const engine::Gui& gui);
 
  private:
-  void drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight);
+  void drawItem(ImDrawList& list, const UiItem& item, const UiPointer& pointer, float scale, int screenHeight,
+                bool withImage = true);
   // Switches the GL's blending for what the list draws next (opaque fills go unblended).
   void setBlending(ImDrawList& list, bool on);
   bool blending_ = true;
+  std::array<float, 4> dim_{};  // the dimming the UI renderer applies below the layer (dimBelow)
   const Fonts& fonts_;
   GlTextures& textures_;
 };

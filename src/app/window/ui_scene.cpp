@@ -54,11 +54,15 @@ std::vector<UiItem> collectUi(const engine::Engine& engine) {
   return out;
 }
 
+bool fillsScreen(const UiItem& item, int width, int height) {
+  if (!item.image || item.button || item.image->texture) return false;
+  const engine::Rect& r = item.rect;
+  return r.x <= 0 && r.y <= 0 && r.x + r.width >= static_cast<float>(width) && r.y + r.height >= static_cast<float>(height);
+}
+
 bool hidesScreen(const std::vector<UiItem>& items, int width, int height) {
   return std::any_of(items.begin(), items.end(), [&](const UiItem& item) {
-    if (!item.image || item.button || item.image->texture || item.image->color.a < 1.0f) return false;
-    const engine::Rect& r = item.rect;
-    return r.x <= 0 && r.y <= 0 && r.x + r.width >= static_cast<float>(width) && r.y + r.height >= static_cast<float>(height);
+    return fillsScreen(item, width, height) && item.image->color.a * 255 + 0.5f >= 255;
   });
 }
 

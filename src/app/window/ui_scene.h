@@ -39,9 +39,13 @@ struct UiItem {
 // Every UI element to draw, bottom first.
 std::vector<UiItem> collectUi(const engine::Engine& engine);
 
-// Whether the UI hides the whole screen under it: one of its elements is a plain, fully opaque
-// fill (an Image without a texture, not a button's face, which its look may lighten or grey)
-// over every pixel. The 3D view under it then need not be drawn (a splash, a loading screen).
+// Whether an element is a plain fill (an Image without a texture, not a button's face, which
+// its look may lighten or grey) over every pixel of a window of that size.
+bool fillsScreen(const UiItem& item, int width, int height);
+
+// Whether the UI hides the whole screen under it: one of its elements is a plain fill over all
+// of it, opaque as it is drawn (its alpha packs to 255). The 3D view under it then need not be
+// drawn (a splash, a loading screen).
 bool hidesScreen(const std::vector<UiItem>& items, int width, int height);
 
 // What a press at a point reaches.

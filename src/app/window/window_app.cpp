@@ -33,6 +33,7 @@
 #include "app/window/scene_renderer.h"
 #include "app/window/start_up.h"
 #include "app/window/ui_painter.h"
+#include "app/window/ui_renderer.h"
 #include "app/window/ui_scene.h"
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
@@ -406,8 +407,10 @@ class WindowGame {
 
  private:
   void draw(GLuint framebuffer) {
+    const bool ui = !drawingOff("ui");
     renderer_.render(session_.engine(), width_, height_, textures_, framebuffer,
-                     hidesScreen(items_, width_, height_) ? View::HiddenByUi : View::Shown);
+                     ui && hidesScreen(items_, width_, height_) ? View::HiddenByUi : View::Shown,
+                     ui ? screenDim(items_, width_, height_) : std::nullopt);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -416,14 +419,14 @@ class WindowGame {
     ImGui::NewFrame();
     pointer_.refresh(items_);
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
-    painter_.draw(list, session_.engine(), items_, pointer_, width_, height_);
+    painter_.draw(list, session_.engine(), items_, pointer_, width_, height_, renderer_.lastFrame().screenDimmed);
     painter_.drawLabels(list, session_.engine().gui());
     overlay_.draw(*ImGui::GetForegroundDrawList(), session_.ads(), presenter_, width_, height_);
     drawNotice();
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
-    if (!drawingOff("ui")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (ui) ui_.render(*ImGui::GetDrawData(), width_, height_);
   }
 
   // What the player must know about their saved progress (a damaged store restored, a
@@ -596,6 +599,7 @@ class WindowGame {
   AdPresenter presenter_;
   AdOverlay overlay_;
   UiPainter painter_;
+  UiRenderer ui_;
   Mixer mixer_;
   AudioBridge bridge_;
   TouchTracker touches_;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,9 @@ class SceneRendererTest : public ::testing::Test {
   }
 
   // Draws the frame and reads it back (row 0 at the top).
-  std::vector<unsigned char> draw(SceneRenderer& renderer, View view = View::Shown) {
-    renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_, view);
+  std::vector<unsigned char> draw(SceneRenderer& renderer, View view = View::Shown,
+                                  const std::optional<engine::Colour>& dim = std::nullopt) {
+    renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_, view, dim);
     std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -592,6 +594,36 @@ TEST_F(SceneRendererTest, AViewDrawnSmallerFillsTheScreenAsTheFullSizedOneDoes) 
   for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
     const Rgb a = at(expected, x, y), b = at(scaled, x, y);
     EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40) << "corner " << x << ", " << y;
+  }
+}
+
+// A panel's screen-wide dimming: over a view drawn smaller it is laid over the picture before
+// it is scaled up, and the screen shows what the layer blended over the screen would; at full
+// size it is left to the UI and the view is drawn as it is.
+TEST_F(SceneRendererTest, ADimmingLayerIsLaidOverAViewDrawnSmallerAndLeftToTheUiAtFullSize) {
+  box({-2, 1, 0}, {2, 2, 2});
+  camera("Eye", {0, 3, -10}, {8, 0, 0});
+  const engine::Colour dim{0.02f, 0.03f, 0.05f, 0.7f};
+  for (float scale : {0.5f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    QualitySettings settings = settingsFor(Quality::Low);
+    settings.renderScale = scale;
+    SceneRenderer renderer(settings);
+    ASSERT_TRUE(renderer.ready());
+    const auto plain = draw(renderer);
+    EXPECT_FALSE(renderer.lastFrame().screenDimmed);
+    const auto dimmed = draw(renderer, View::Shown, dim);
+    EXPECT_EQ(renderer.lastFrame().screenDimmed, scale < 1);
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb a = at(plain, x, y), b = at(dimmed, x, y);
+        auto over = [&](int c, float d) { return scale < 1 ? static_cast<int>(std::lround(d * 255 * dim.a + c * (1 - dim.a))) : c; };
+        worst = std::max({worst, std::abs(over(a.r, dim.r) - b.r), std::abs(over(a.g, dim.g) - b.g),
+                          std::abs(over(a.b, dim.b) - b.b)});
+      }
+    // Scaled up after the layer, not before: a level or two of rounding apart.
+    EXPECT_LE(worst, 2);
   }
 }
 

@@ -151,6 +151,7 @@ TEST_F(UiSceneTest, OnlyAnOpaquePlainFillOverTheWholeWindowHidesTheScreen) {
       {"an opaque fill over all of it", {0, 0, 1920, 1080}, {0.1f, 0.1f, 0.2f, 1}, false, false, true},
       {"larger than the canvas", {-100, -50, 2200, 1200}, {0, 0, 0, 1}, false, false, true},
       {"nearly opaque", {0, 0, 1920, 1080}, {0, 0, 0, 0.98f}, false, false, false},
+      {"opaque as it is drawn", {0, 0, 1920, 1080}, {0, 0, 0, 0.999f}, false, false, true},
       {"a picture, which may be see-through", {0, 0, 1920, 1080}, {1, 1, 1, 1}, true, false, false},
       {"a button's face", {0, 0, 1920, 1080}, {1, 1, 1, 1}, false, true, false},
       {"a pixel short at the top", {0, 0, 1920, 1079}, {0, 0, 0, 1}, false, false, false},
