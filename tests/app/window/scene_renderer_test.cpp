@@ -20,6 +20,7 @@
 #include "app/window/meshes.h"
 #include "app/window/offscreen.h"
 #include "app/window/scene_renderer.h"
+#include "gl_test_window.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 
@@ -31,43 +32,19 @@ using engine::Vec3;
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
 class SceneRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
-#ifdef __SANITIZE_ADDRESS__
-    // The leak checker does not survive walking the software GL's threads in this process (it
-    // crashes now and then). Under the sanitizers the renderer runs in the screenshot tests'
-    // game processes instead, as a player's does.
-    GTEST_SKIP() << "a GL context in the test process under the leak checker";
-#endif
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    sdl_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window_ = SDL_CreateWindow("renderer test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
-    gl_ = SDL_GL_CreateContext(window_);
-    if (!gl_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
-    target_ = std::make_unique<Offscreen>(kWidth, kHeight);
-    ASSERT_TRUE(target_->ok());
-    fbo_ = target_->framebuffer();
+    if (const std::string why = gl_.open("renderer test", kWidth, kHeight); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(gl_.target().ok());
+    fbo_ = gl_.target().framebuffer();
     engine::engine().reset();
     grey_->color = {0.6f, 0.6f, 0.6f, 1};
   }
 
   void TearDown() override {
     engine::engine().reset();
-    target_.reset();
-    if (gl_) SDL_GL_DeleteContext(gl_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (sdl_) SDL_Quit();
+    gl_.close();
   }
 
   engine::Camera& camera(const char* name, Vec3 at, Vec3 euler, float depth = 0) {
@@ -78,6 +55,15 @@ class SceneRendererTest : public ::testing::Test {
     c.depth = depth;
     engine::engine().enterWorld(o);
     return c;
+  }
+
+  // A camera drawing a 64² map from high above, as the HUD's is.
+  void mapCamera() {
+    auto target = std::make_shared<engine::Texture>();
+    target->name = "Map";
+    target->renderTarget = true;
+    target->width = target->height = 64;
+    camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
   }
 
   void box(Vec3 at, Vec3 size) {
@@ -92,15 +78,7 @@ class SceneRendererTest : public ::testing::Test {
   std::vector<unsigned char> draw(SceneRenderer& renderer, View view = View::Shown,
                                   const std::optional<engine::Colour>& dim = std::nullopt) {
     renderer.render(engine::engine(), kWidth, kHeight, textures_, fbo_, view, dim);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<unsigned char> topDown(pixels.size());
-    for (int y = 0; y < kHeight; ++y)
-      std::copy_n(&pixels[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4], kWidth * 4,
-                  &topDown[static_cast<std::size_t>(y) * kWidth * 4]);
-    return topDown;
+    return gl_.read();
   }
 
   static Rgb at(const std::vector<unsigned char>& p, int x, int y) {
@@ -121,10 +99,7 @@ class SceneRendererTest : public ::testing::Test {
     return true;
   }
 
-  bool sdl_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext gl_ = nullptr;
-  std::unique_ptr<Offscreen> target_;  // what the frames are drawn into and read back from
+  GlTestWindow gl_;  // what the frames are drawn into and read back from
   GLuint fbo_ = 0;
   GlTextures textures_;
   std::shared_ptr<engine::Material> grey_ = std::make_shared<engine::Material>();
@@ -140,11 +115,7 @@ TEST_F(SceneRendererTest, TheScreenIsClearedOnceAFrameAndShowsTheTopScreenCamera
   box({0, 1, 0}, {2, 2, 2});
   camera("Below", {0, 2, -10}, {0, 0, 0}, 0).background = {0.2f, 0.9f, 0.2f, 1};
   camera("Top", {0, 2, -10}, {-30, 0, 0}, 5).background = {0.9f, 0.3f, 0.2f, 1};  // looking up: sky above
-  auto target = std::make_shared<engine::Texture>();
-  target->name = "Map";
-  target->renderTarget = true;
-  target->width = target->height = 64;
-  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  mapCamera();
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
     const auto pixels = draw(renderer);
@@ -162,11 +133,7 @@ TEST_F(SceneRendererTest, MapsAndShadowsSkipEveryOtherFrameButAreDrawnAfreshAfte
   ASSERT_TRUE(renderer.ready());
   box({0, 1, 0}, {2, 2, 2});
   camera("Eye", {0, 3, -10}, {10, 0, 0});
-  auto target = std::make_shared<engine::Texture>();
-  target->name = "Map";
-  target->renderTarget = true;
-  target->width = target->height = 64;
-  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  mapCamera();
   uint64_t& gameFrame = engine::engine().time().frameCount;
   draw(renderer);
   // Game frames begun before each draw: 1 is play, 0 the same frame drawn again (measuring a
@@ -203,11 +170,7 @@ TEST_F(SceneRendererTest, AViewTheUiHidesIsOnlyClearedAndShowsFreshShadowsWhenIt
   ASSERT_TRUE(renderer.ready());
   box({0, 1, 0}, {2, 2, 2});
   camera("Eye", {0, 3, -10}, {10, 0, 0}).background = {0.9f, 0.3f, 0.2f, 1};
-  auto target = std::make_shared<engine::Texture>();
-  target->name = "Map";
-  target->renderTarget = true;
-  target->width = target->height = 64;
-  camera("Map", {0, 50, 0}, {90, 0, 0}).targetTexture = engine::ResRef<engine::Texture>(target);
+  mapCamera();
   uint64_t& gameFrame = engine::engine().time().frameCount;
   draw(renderer);
   // Hidden for one frame or two, starting on either parity of the frame count.

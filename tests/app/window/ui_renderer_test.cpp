@@ -22,6 +22,7 @@
 #include "app/window/ui_painter.h"
 #include "app/window/ui_renderer.h"
 #include "app/window/ui_scene.h"
+#include "gl_test_window.h"
 #include "imgui.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
@@ -32,34 +33,14 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
 using Pixels = std::vector<unsigned char>;
 using Drawing = std::function<void(ImDrawList&)>;
 
 class UiRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
-#ifdef __SANITIZE_ADDRESS__
-    // As for the 3D view's tests: the leak checker does not survive the software GL's threads
-    // in this process; the screenshot tests' game processes draw the UI under the sanitizers.
-    GTEST_SKIP() << "a GL context in the test process under the leak checker";
-#endif
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    sdl_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window_ = SDL_CreateWindow("UI test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
-    gl_ = SDL_GL_CreateContext(window_);
-    if (!gl_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
-    target_ = std::make_unique<Offscreen>(kWidth, kHeight);
-    ASSERT_TRUE(target_->ok());
+    if (const std::string why = gl_.open("UI test", kWidth, kHeight); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(gl_.target().ok());
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no settings file left behind
@@ -80,10 +61,7 @@ class UiRendererTest : public ::testing::Test {
     if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
     for (GLuint t : {fontTexture_, yellow_})
       if (t) glDeleteTextures(1, &t);
-    target_.reset();
-    if (gl_) SDL_GL_DeleteContext(gl_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (sdl_) SDL_Quit();
+    gl_.close();
   }
 
   static GLuint texture(int w, int h, const unsigned char* rgba) {
@@ -107,20 +85,14 @@ class UiRendererTest : public ::testing::Test {
     ImGui::NewFrame();
     drawing(*ImGui::GetBackgroundDrawList());
     ImGui::Render();
-    glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, gl_.target().framebuffer());
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(100 / 255.0f, 100 / 255.0f, 100 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ui_->render(*ImGui::GetDrawData(), kWidth, kHeight);
-    Pixels pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    Pixels pixels = gl_.read();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Pixels topDown(pixels.size());
-    for (int y = 0; y < kHeight; ++y)
-      std::copy_n(&pixels[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4], kWidth * 4,
-                  &topDown[static_cast<std::size_t>(y) * kWidth * 4]);
-    return topDown;
+    return pixels;
   }
 
   static Rgb at(const Pixels& p, int x, int y) {
@@ -134,10 +106,7 @@ class UiRendererTest : public ::testing::Test {
     return worst;
   }
 
-  bool sdl_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext gl_ = nullptr;
-  std::unique_ptr<Offscreen> target_;
+  GlTestWindow gl_;
   GLuint fontTexture_ = 0, yellow_ = 0;
   std::unique_ptr<UiRenderer> ui_ = std::make_unique<UiRenderer>();
 };
