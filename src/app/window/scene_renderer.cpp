@@ -1186,7 +1186,6 @@ void SceneRenderer::drawShadowMap(const engine::Camera& camera, const std::vecto
 }
 
 void SceneRenderer::drawShadowCasters(const std::vector<MeshDraw>& meshes, const Frustum& frustum, Casters which) {
-  auto opaque = [](const engine::Material* m) { return !m || m->color.a >= 0.999f; };
   auto casts = [](const Bounds& b) { return castsShadow(b.lo, b.hi); };
   const Mat4 identity = Mat4::identity();
   for (const MeshDraw& draw : meshes) {
@@ -1206,7 +1205,7 @@ void SceneRenderer::drawShadowCasters(const std::vector<MeshDraw>& meshes, const
     if (!casts(bounds) || !visible(frustum, bounds)) continue;
     bool placed = false;
     for (std::size_t part = 0; part < g.parts.size(); ++part) {
-      if (!opaque(materialOf(*draw.renderer, part))) continue;
+      if (seeThroughColour(colourOf(materialOf(*draw.renderer, part)))) continue;
       if (!placed) {
         glUniformMatrix4fv(depthModel_, 1, GL_FALSE, draw.world.data());
         glBindVertexArray(g.buffers.vao);

@@ -164,14 +164,19 @@ std::optional<std::size_t> screenDimAt(const std::vector<UiItem>& items, int scr
   return std::nullopt;
 }
 
+// The colour as drawing blends it: to the 8 bits of a vertex colour.
+engine::Colour asDrawn(const engine::Colour& colour) {
+  const unsigned c = packColour(colour);
+  auto channel = [c](int shift) { return static_cast<float>(c >> shift & 0xff) / 255; };
+  return engine::Colour{channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), channel(IM_COL32_A_SHIFT)};
+}
+
 }  // namespace
 
 std::optional<engine::Colour> screenDim(const std::vector<UiItem>& items, int screenWidth, int screenHeight) {
   const std::optional<std::size_t> at = screenDimAt(items, screenWidth, screenHeight);
   if (!at) return std::nullopt;
-  const unsigned c = packColour(items[*at].image->color);
-  auto channel = [c](int shift) { return static_cast<float>(c >> shift & 0xff) / 255; };
-  return engine::Colour{channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), channel(IM_COL32_A_SHIFT)};
+  return asDrawn(items[*at].image->color);
 }
 
 void UiPainter::draw(ImDrawList& list, const engine::Engine& /*engine*/, const std::vector<UiItem>& items,
@@ -183,7 +188,7 @@ void UiPainter::draw(ImDrawList& list, const engine::Engine& /*engine*/, const s
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const std::size_t dimAt = dimLaidOver ? screenDimAt(items, screenWidth, screenHeight).value_or(kNone) : kNone;
   if (dimAt != kNone && dimAt > 0) {
-    const engine::Colour c = *screenDim(items, screenWidth, screenHeight);
+    const engine::Colour c = asDrawn(items[dimAt].image->color);
     dim_ = {c.r, c.g, c.b, c.a};
     list.AddCallback(dimBelow, dim_.data());
   }
