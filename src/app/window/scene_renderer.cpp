@@ -440,36 +440,52 @@ bool parseQuality(std::string_view text, Quality& quality) {
   return true;
 }
 
+bool softwareRenderer(std::string_view glRenderer) {
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+    if (glRenderer.find(software) != std::string_view::npos) return true;
+  return false;
+}
+
 Quality resolveQuality(Quality chosen, std::string_view glRenderer) {
   if (chosen != Quality::Auto) return chosen;
-  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
-    if (glRenderer.find(software) != std::string_view::npos) return Quality::Low;
-  return Quality::Normal;
+  return softwareRenderer(glRenderer) ? Quality::Low : Quality::Normal;
 }
 
 namespace {
-Quality qualityOnThisRenderer(Quality chosen) {
-  if (chosen != Quality::Auto) return chosen;
+// GL_RENDERER; in a browser, which names its WebGL only "WebKit WebGL", what draws under it
+// (SwiftShader when the browser draws on the processor) as its debug extension tells, where the
+// browser has it.
+std::string rendererName() {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 #ifdef __EMSCRIPTEN__
-  // A browser names its WebGL only "WebKit WebGL"; what draws under it (SwiftShader when the
-  // browser draws on the processor) is told by its debug extension, where the browser has it.
   constexpr GLenum kUnmaskedRenderer = 0x9246;  // UNMASKED_RENDERER_WEBGL
   if (emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info"))
     if (const auto* unmasked = reinterpret_cast<const char*>(glGetString(kUnmaskedRenderer)); unmasked && *unmasked)
       name = unmasked;
 #endif
-  const Quality q = resolveQuality(chosen, name ? name : "");
-  engine::log::infof("drawing at {} quality on {}", q == Quality::Low ? "low" : "normal", name ? name : "an unnamed renderer");
-  return q;
+  return name ? name : "";
+}
+
+// Triangles handed over at a time to a software renderer: a few runs for a street's view.
+constexpr long kHandOverRun = 3000;
+
+QualitySettings settingsOnThisRenderer(Quality chosen) {
+  const std::string name = rendererName();
+  const Quality q = resolveQuality(chosen, name);
+  engine::log::infof("drawing at {} quality on {}", q == Quality::Low ? "low" : q == Quality::High ? "high" : "normal",
+                     name.empty() ? "an unnamed renderer" : name);
+  QualitySettings settings = settingsFor(q);
+  if (softwareRenderer(name)) settings.handOverTriangles = kHandOverRun;
+  return settings;
 }
 }  // namespace
 
-SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsFor(qualityOnThisRenderer(quality))) {}
+SceneRenderer::SceneRenderer(Quality quality) : SceneRenderer(settingsOnThisRenderer(quality)) {}
 
 SceneRenderer::SceneRenderer(const QualitySettings& settings) : quality_(settings) {
   if (drawingOff("shadows")) quality_.shadows = false;
   if (drawingOff("staticshadow")) quality_.staticShadowMargin = 0;
+  if (drawingOff("handover")) quality_.handOverTriangles = 0;
   // For measuring: the render scale of the quality overridden.
   if (const char* scale = std::getenv("STOPLINE_RENDER_SCALE"))
     quality_.renderScale = std::clamp(std::strtof(scale, nullptr), 0.25f, 1.0f);
@@ -983,6 +999,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name, bool 
 void SceneRenderer::render(const engine::Engine& engine, int width, int height, GlTextures& textures, GLuint screen,
                            View view, const std::optional<engine::Colour>& dim) {
   stats_ = {};
+  unflushed_ = 0;  // the last frame's went with it
   ++frame_;
   // Maps, mirrors and the shadow map are redrawn every other frame of play. After game frames
   // that were not drawn (a screenshot in the middle of a scenario) what they showed is old:
@@ -1055,6 +1072,9 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
         glDisable(GL_SCISSOR_TEST);
         glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         stats_.scaledUp = true;
+        // The copy waits for the whole 3D view; handed over now, it is made while the UI is
+        // prepared.
+        handOverNow();
       } else {
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
         drawCamera(*onScreen, meshes, width, height, true, textures);
@@ -1077,6 +1097,19 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::handOver(long triangles) {
+  if (quality_.handOverTriangles <= 0) return;
+  unflushed_ += triangles;
+  if (unflushed_ >= quality_.handOverTriangles) handOverNow();
+}
+
+void SceneRenderer::handOverNow() {
+  if (quality_.handOverTriangles <= 0) return;
+  glFlush();
+  unflushed_ = 0;
+  ++stats_.handOvers;
 }
 
 bool SceneRenderer::sceneTarget(int width, int height) {
@@ -1196,6 +1229,7 @@ void SceneRenderer::drawShadowCasters(const std::vector<MeshDraw>& meshes, const
         if (g.seeThrough || !g.casts || !visible(frustum, g.bounds)) continue;
         glBindVertexArray(g.buffers.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        handOver(g.count / 3);
       }
       continue;
     }
@@ -1458,6 +1492,7 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
       boundTexture = item.texture;
     }
     glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(item.offset));
+    handOver(item.count / 3);
     ++stats_.meshDraws;
     stats_.triangles += item.count / 3;
   }

@@ -11,7 +11,9 @@
 // top) that reaches the horizon: below the horizon the view only ever shows ground or haze.
 // The screen is cleared once a frame (its depth: sky and ground cover every pixel the scene
 // leaves). What would be less than a couple of the 3D view's pixels across on the screen (a
-// far wheel, a bin or a lane's dash down the street) is left out there.
+// far wheel, a bin or a lane's dash down the street) is left out there. A software renderer is
+// handed the scene in runs of triangles as it is drawn, so its threads draw while the rest is
+// prepared.
 //
 // Conventions: Y is up; a camera looks along its object's +Z with +Y up and +X to the right
 // (the way vehicles face), its vertical field of view from Camera::fieldOfView; its pose is its
@@ -85,6 +87,11 @@ struct QualitySettings {
   // caster drawn each time).
   int staticShadowMargin = 0;
   float renderScale = 1;   // the 3D view's size, as a share of the screen's width and height
+  // A software renderer's threads only start on what it is handed at a flush (or a change of
+  // framebuffer). Handed the scene in runs of this many triangles, they draw one run while the
+  // next is prepared, instead of all of it after. 0: at the frame's end, as a graphics card
+  // takes it.
+  long handOverTriangles = 0;
 };
 QualitySettings settingsFor(Quality quality);
 // "low", "normal", "high", "auto"; false for anything else.
@@ -93,6 +100,8 @@ bool parseQuality(std::string_view text, Quality& quality);
 // Low on a software rasteriser (Mesa's llvmpipe, softpipe or swrast; SwiftShader in a browser
 // without a graphics card) and Normal otherwise; the others stay as chosen.
 Quality resolveQuality(Quality chosen, std::string_view glRenderer);
+// Whether the GL renderer of that name draws on the processor.
+bool softwareRenderer(std::string_view glRenderer);
 
 // What the last frame did, for tests and measures.
 struct FrameStats {
@@ -108,6 +117,7 @@ struct FrameStats {
   bool screenDimmed = false;  // the dimming layer asked for was laid over the 3D view
   int targetsDrawn = 0;       // maps and mirrors drawn
   bool viewHidden = false;    // the UI hid the 3D view: only its maps and mirrors were drawn
+  int handOvers = 0;          // flushes that handed a run of triangles to a software renderer
 };
 
 // Whether the UI leaves any of the screen's 3D view to be seen (ui_scene.h: hidesScreen).
@@ -264,6 +274,11 @@ class SceneRenderer {
   // The screen camera's picture at the render scale, before it is scaled up onto the screen.
   std::unique_ptr<Offscreen> sceneTarget_;
   bool sceneTarget(int width, int height);
+  // Counts triangles just handed over, and flushes them to a software renderer once a run is
+  // full; handOverNow flushes what there is.
+  void handOver(long triangles);
+  void handOverNow();
+  long unflushed_ = 0;  // triangles drawn since the last hand-over
   Mat4 shadowMatrix_;  // world to the shadow map's texture coordinates and depth
   Frustum shadowFrustum_{};  // the box the shadow map covers
   unsigned long frame_ = 0;

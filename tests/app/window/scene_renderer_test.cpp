@@ -511,19 +511,23 @@ TEST(Quality, AutoIsLowOnASoftwareRendererAndNormalOnAGraphicsCardAndAChosenOneS
     Quality chosen;
     const char* renderer;
     Quality drawn;
+    bool software;
   } cases[] = {
-      {Quality::Auto, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low},
-      {Quality::Auto, "softpipe", Quality::Low},
-      {Quality::Auto, "Mesa swrast", Quality::Low},
-      {Quality::Auto, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", Quality::Low},
-      {Quality::Auto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", Quality::Normal},
-      {Quality::Auto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Normal},
-      {Quality::Auto, "", Quality::Normal},
-      {Quality::High, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::High},
-      {Quality::Normal, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Normal},
-      {Quality::Low, "NVIDIA GeForce RTX 3060/PCIe/SSE2", Quality::Low},
+      {Quality::Auto, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low, true},
+      {Quality::Auto, "softpipe", Quality::Low, true},
+      {Quality::Auto, "Mesa swrast", Quality::Low, true},
+      {Quality::Auto, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", Quality::Low, true},
+      {Quality::Auto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", Quality::Normal, false},
+      {Quality::Auto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Normal, false},
+      {Quality::Auto, "", Quality::Normal, false},
+      {Quality::High, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::High, true},
+      {Quality::Normal, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Normal, true},
+      {Quality::Low, "NVIDIA GeForce RTX 3060/PCIe/SSE2", Quality::Low, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(resolveQuality(c.chosen, c.renderer), c.drawn) << c.renderer;
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolveQuality(c.chosen, c.renderer), c.drawn) << c.renderer;
+    EXPECT_EQ(softwareRenderer(c.renderer), c.software) << c.renderer;
+  }
   Quality parsed = Quality::Normal;
   EXPECT_TRUE(parseQuality("auto", parsed));
   EXPECT_EQ(parsed, Quality::Auto);
@@ -587,6 +591,30 @@ TEST_F(SceneRendererTest, ADimmingLayerIsLaidOverAViewDrawnSmallerAndLeftToTheUi
       }
     // Scaled up after the layer, not before: a level or two of rounding apart.
     EXPECT_LE(worst, 2);
+  }
+}
+
+// On a software renderer the scene is flushed to its threads in runs of triangles as it is
+// drawn, and once more after the scaled-up copy: the picture is the same as drawn in one go.
+TEST_F(SceneRendererTest, AViewHandedOverInRunsOfTrianglesDrawsTheSamePicture) {
+  for (int i = 0; i < 40; ++i) box({static_cast<float>(i % 8) * 2.5f - 9, 1, static_cast<float>(i / 8) * 3}, {1.5f, 2, 1.5f});
+  camera("Eye", {0, 6, -14}, {18, 0, 0});
+  for (float scale : {0.5f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    QualitySettings oneGo = settingsFor(Quality::Low), inRuns = oneGo;
+    oneGo.renderScale = inRuns.renderScale = scale;
+    inRuns.handOverTriangles = 50;
+    SceneRenderer whole(oneGo), runs(inRuns);
+    ASSERT_TRUE(whole.ready() && runs.ready());
+    const auto expected = draw(whole);
+    EXPECT_EQ(whole.lastFrame().handOvers, 0);
+    const auto drawn = draw(runs);
+    const FrameStats& f = runs.lastFrame();
+    // A run is handed over at the draw that fills it, each five boxes of 12 triangles here; then
+    // the scaled-up copy.
+    EXPECT_GT(f.triangles, 300);
+    EXPECT_EQ(f.handOvers, f.triangles / 60 + (scale < 1 ? 1 : 0));
+    EXPECT_TRUE(drawn == expected);
   }
 }
 
