@@ -9,6 +9,13 @@
 namespace stopline {
 
 void OnePanelAtATime::onFrame() {
+  for (long long i = 0; i < static_cast<long long>(closedBy.size()); ++i) {
+    const engine::Object* closer = closedBy[i].get();
+    if (!closer || !closer->activeInHierarchy()) continue;
+    for (std::size_t p = 0; p < object().childCount(); ++p) object().child(p).setActive(false);
+    shown_.clear();
+    return;
+  }
   std::vector<const engine::Object*> up;
   const engine::Object* newest = nullptr;
   for (std::size_t i = 0; i < object().childCount(); ++i) {

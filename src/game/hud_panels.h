@@ -3,7 +3,8 @@
 //
 //   OnePanelAtATime  of the panels under its object, only the one that came up last shows (a
 //                    route's "ALL ABOARD" replaces its "YOUR ROUTE" rather than being drawn
-//                    over it)
+//                    over it); all of them close when one of `closedBy` comes up (a level's
+//                    win or lose panel: the objective is over)
 //   ScriptedSceneHud hides the driving buttons (`controls`) while a scripted scene has the
 //                    view: the drive canvas switched off (a stop, a cut-scene) or the vehicle
 //                    in play held still (a loading scene, a stop, the pause); shows them again
@@ -23,9 +24,11 @@ namespace stopline {
 
 class OnePanelAtATime : public engine::Script {
  public:
+  engine::Array<engine::ObjectRef> closedBy;
+
   void onFrame() override;
 
-  static void describe(engine::TypeBuilder<OnePanelAtATime>&) {}
+  static void describe(engine::TypeBuilder<OnePanelAtATime>& t) { t.field("closedBy", &OnePanelAtATime::closedBy); }
 
  private:
   std::vector<const engine::Object*> shown_;  // the panels up at the last frame

@@ -43,6 +43,44 @@ TEST_F(HudPanelsTest, OnlyThePanelThatCameUpLastShows) {
   EXPECT_TRUE(last.activeSelf());
 }
 
+// A level's win or lose panel ends the objective: the panel left up closes, and none comes up
+// while it shows; one that is gone closes nothing.
+TEST_F(HudPanelsTest, TheObjectivePanelsCloseWhenAWinOrLosePanelComesUp) {
+  engine::Object& canvas = make("Canvas");
+  engine::Object& panels = make("Panels", canvas);
+  auto& one = panels.addComponent<OnePanelAtATime>();
+  engine::Object& nearly = make("NearlyThere", panels);
+  engine::Object& win = make("WinPanel", canvas);
+  engine::Object& lose = make("LosePanel", canvas);
+  engine::Object& gone = make("Gone", canvas);
+  one.closedBy.push_back(&gone);
+  one.closedBy.push_back(&win);
+  one.closedBy.push_back(&lose);
+  win.setActive(false);
+  lose.setActive(false);
+  enter(canvas);
+  eng().destroy(gone);  // at the frame's end: its reference reads empty after that
+  frame();
+  nearly.setActive(true);
+  frames(2);
+  EXPECT_TRUE(nearly.activeSelf());  // nothing closes it yet
+
+  win.setActive(true);
+  frame();
+  EXPECT_FALSE(nearly.activeSelf());
+  nearly.setActive(true);  // up again under the win panel: closed again
+  frame();
+  EXPECT_FALSE(nearly.activeSelf());
+
+  win.setActive(false);
+  nearly.setActive(true);
+  frame();
+  EXPECT_TRUE(nearly.activeSelf());
+  lose.setActive(true);
+  frame();
+  EXPECT_FALSE(nearly.activeSelf());
+}
+
 TEST_F(HudPanelsTest, TheStartHintSaysItsLineThenGoesAfterItsSeconds) {
   engine::Object& root = make("Hud");
   engine::Object& hint = make("Hint", root);
