@@ -1016,18 +1016,6 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
     dropGoneBatches();
     refreshBatches();
     const auto meshes = collectMeshes(engine);
-    for (const engine::Camera* camera : cameras) {
-      engine::Texture* target = camera->targetTexture.get();
-      if (!target || drawingOff("targets")) continue;
-      // A map or a mirror on the HUD is redrawn every other frame: at half the frame rate it
-      // still follows the vehicle smoothly, for much less of the frame.
-      GlTextures::Target& t = textures.targetFor(*target);
-      if (t.drawn && frame_ % 2 != 0 && !afterUndrawnFrames) continue;
-      glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-      drawCamera(*camera, meshes, t.width, t.height, false, textures);
-      t.drawn = true;
-      ++stats_.targetsDrawn;
-    }
     if (drawingOff("screen")) onScreen = nullptr;
     if (onScreen && view == View::HiddenByUi) {
       // Nothing of it would be seen. Its shadow map is not kept up either: the first frame that
@@ -1046,6 +1034,22 @@ void SceneRenderer::render(const engine::Engine& engine, int width, int height, 
       } else if (quality_.shadows) {
         stats_.shadowReused = true;
       }
+    }
+    // The maps and mirrors after the shadow map: the screen's first shadowed draw waits until a
+    // software renderer has drawn the shadow map, and so until it has drawn what came before it.
+    for (const engine::Camera* camera : cameras) {
+      engine::Texture* target = camera->targetTexture.get();
+      if (!target || drawingOff("targets")) continue;
+      // A map or a mirror on the HUD is redrawn every other frame: at half the frame rate it
+      // still follows the vehicle smoothly, for much less of the frame.
+      GlTextures::Target& t = textures.targetFor(*target);
+      if (t.drawn && frame_ % 2 != 0 && !afterUndrawnFrames) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+      drawCamera(*camera, meshes, t.width, t.height, false, textures);
+      t.drawn = true;
+      ++stats_.targetsDrawn;
+    }
+    if (onScreen) {
       const ScreenSize scene = sceneSize(quality_.renderScale, width, height);
       if ((scene.width < width || scene.height < height) && sceneTarget(scene.width, scene.height)) {
         // Drawn smaller, then scaled up onto the screen, filtered; the UI is drawn over it at

@@ -1,9 +1,10 @@
 #pragma once
 // The 3D view: every active, enabled Camera draws the active objects' MeshRenderers in their
 // materials' colours, lit by a sun and by the sky above and the ground below (hemisphere light),
-// each material flat- or smooth-shaded. Cameras with a render-target texture draw into it first
-// (RawImages show it; a map or a mirror is redrawn every other frame); then the screen camera of
-// the greatest depth draws the screen (one drawn over the whole screen hides those below it).
+// each material flat- or smooth-shaded. The screen camera's shadow map is drawn first; then
+// cameras with a render-target texture draw into it (RawImages show it; a map or a mirror is
+// redrawn every other frame); then the screen camera of the greatest depth draws the screen
+// (one drawn over the whole screen hides those below it).
 // On the screen: shadows of everything opaque (vehicles, buildings, props, people) fall on the
 // ground and on each other from a shadow map that follows the camera; far things fade into the
 // haze; behind everything a sky that deepens from the horizon to the zenith with the sun in it,
