@@ -1433,8 +1433,8 @@ void SceneRenderer::drawMeshes(const std::vector<MeshDraw>& meshes, GlTextures& 
     const int winding = draw.world.determinant3() < 0 ? -smooth.winding : smooth.winding;
     for (std::size_t part = 0; part < smooth.parts.size(); ++part) {
       const engine::Material* material = materialOf(*draw.renderer, part);
-      const Colour c = material ? material->color : Colour{0.8f, 0.8f, 0.8f, 1};
-      if ((c.a < 0.999f) != seeThrough) continue;
+      const Colour c = colourOf(material);
+      if (seeThroughColour(c) != seeThrough) continue;
       if (tooSmall) {
         stats_.leftOutSmall += smooth.parts[part].second / 3;
         continue;
